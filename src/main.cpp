@@ -1,0 +1,3 @@
+#include "main.h"
+
+int shell_main() { return 0; }

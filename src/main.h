@@ -1,0 +1,4 @@
+// The application shell: start-up, the resource root, the main loop.
+#pragma once
+
+int shell_main();

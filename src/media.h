@@ -1,0 +1,152 @@
+// The platform layer: window, renderer, textures, input, audio stream, files,
+// clock and log. This is the only interface onto the platform; nothing else in
+// the program includes the platform's headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MediaWindow;
+struct MediaRenderer;
+struct MediaTexture;
+struct MediaStream;
+
+// ---- start and shut-down -------------------------------------------------
+bool media_init_video();            // true on success
+bool media_init_audio();            // starts the audio subsystem; true on success
+void media_quit();                  // shuts everything down
+const char* media_error();          // the platform's text for the last failure
+void media_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- window --------------------------------------------------------------
+// A resizable window; text input is off until media_text_input_start.
+MediaWindow* media_window_new(const char* title, int w, int h);
+void media_window_free(MediaWindow* win);
+bool media_window_fullscreen(MediaWindow* win);            // is it full screen now
+void media_window_set_fullscreen(MediaWindow* win, bool on); // desktop-sized full screen
+void media_text_input_start(MediaWindow* win);
+void media_text_input_stop(MediaWindow* win);
+
+// ---- renderer ------------------------------------------------------------
+MediaRenderer* media_renderer_new(MediaWindow* win);       // default driver
+void media_renderer_free(MediaRenderer* ren);
+bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
+bool media_set_vsync(MediaRenderer* ren, int interval);
+void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void media_clear(MediaRenderer* ren);
+void media_fill_rect(MediaRenderer* ren, float x, float y, float w, float h);
+void media_outline_rect(MediaRenderer* ren, float x, float y, float w, float h);
+void media_line(MediaRenderer* ren, float x1, float y1, float x2, float y2);
+void media_present(MediaRenderer* ren);
+// Reads the whole letterboxed picture as R, G, B, A bytes, rows top to bottom,
+// stride 4 * w. Call before presenting.
+bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, int* h);
+// The built-in 8 x 8 text, drawn in the current draw colour.
+void media_debug_text(MediaRenderer* ren, float x, float y, const char* s);
+void media_debug_text_close();       // frees what the built-in text keeps
+
+// ---- textures: static, 32-bit R, G, B, A bytes, nearest-pixel scaling -----
+MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h);
+void media_texture_free(MediaTexture* tex);
+bool media_texture_update(MediaTexture* tex, const void* rgba, int pitch);
+void media_texture_blend(MediaTexture* tex, bool alpha_blend);
+void media_texture_color(MediaTexture* tex, uint8_t r, uint8_t g, uint8_t b);
+void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y, float w, float h);
+
+// ---- input ---------------------------------------------------------------
+enum MediaEventType : int {
+    MEDIA_EVENT_NONE = 0,
+    MEDIA_EVENT_QUIT,     // the window was closed
+    MEDIA_EVENT_KEY,      // a key press (releases are not reported)
+    MEDIA_EVENT_TEXT,     // text input, UTF-8 in `text`
+    MEDIA_EVENT_MOTION,   // pointer moved to (x, y)
+    MEDIA_EVENT_PRESS,    // left button pressed at (x, y)
+    MEDIA_EVENT_RELEASE,  // left button released at (x, y)
+};
+
+struct MediaEvent {
+    MediaEventType type = MEDIA_EVENT_NONE;
+    int32_t key = 0;      // MEDIA_KEY_... or the character code
+    uint32_t mods = 0;    // MEDIA_MOD_... bits
+    bool repeat = false;  // the press is an auto-repeat
+    float x = 0, y = 0;   // in 640 x 480 frame coordinates (may lie outside)
+    char text[32] = {};
+};
+
+// Next pending event, coordinates already in the logical frame; false when none.
+bool media_poll_event(MediaEvent* ev);
+
+enum : uint32_t { MEDIA_BUTTON_LEFT = 1, MEDIA_BUTTON_RIGHT = 2 };
+uint32_t media_buttons();             // the buttons held now
+
+enum : uint32_t { MEDIA_MOD_SHIFT = 1, MEDIA_MOD_CTRL = 2, MEDIA_MOD_ALT = 4, MEDIA_MOD_GUI = 8 };
+
+// Key codes: printable keys are their lower-case character.
+enum : int32_t {
+    MEDIA_KEY_BACKSPACE = 0x08,
+    MEDIA_KEY_TAB = 0x09,
+    MEDIA_KEY_RETURN = 0x0D,
+    MEDIA_KEY_ESCAPE = 0x1B,
+    MEDIA_KEY_SPACE = 0x20,
+    MEDIA_KEY_DELETE = 0x7F,
+    MEDIA_KEY_CAPSLOCK = 0x40000039,   // first of the range Caps Lock .. F24
+    MEDIA_KEY_F1 = 0x4000003A,
+    MEDIA_KEY_F11 = 0x40000044,
+    MEDIA_KEY_F12 = 0x40000045,
+    MEDIA_KEY_RIGHT = 0x4000004F,
+    MEDIA_KEY_LEFT = 0x40000050,
+    MEDIA_KEY_DOWN = 0x40000051,
+    MEDIA_KEY_UP = 0x40000052,
+    MEDIA_KEY_KP_ENTER = 0x40000058,
+    MEDIA_KEY_F24 = 0x40000073,        // last of the range
+    MEDIA_KEY_MENU = 0x40000076,
+    MEDIA_KEY_LCTRL = 0x400000E0,
+    MEDIA_KEY_LSHIFT = 0x400000E1,
+    MEDIA_KEY_LALT = 0x400000E2,
+    MEDIA_KEY_LGUI = 0x400000E3,
+    MEDIA_KEY_RCTRL = 0x400000E4,
+    MEDIA_KEY_RSHIFT = 0x400000E5,
+    MEDIA_KEY_RALT = 0x400000E6,
+    MEDIA_KEY_RGUI = 0x400000E7,
+};
+
+// ---- audio: one playback stream of unsigned 8-bit mono at 11025 Hz -------
+constexpr int MEDIA_AUDIO_RATE = 11025;
+// Opens the default playback device, paused; null on failure (see media_error).
+MediaStream* media_stream_open();
+bool media_stream_resume(MediaStream* s);
+bool media_stream_put(MediaStream* s, const void* data, int len);
+void media_stream_flush(MediaStream* s);
+void media_stream_clear(MediaStream* s);
+int media_stream_queued(MediaStream* s);     // bytes not yet taken by the device
+int media_stream_available(MediaStream* s);  // bytes still to be played from the queue
+void media_stream_free(MediaStream* s);
+
+// The sample format of a loaded WAV file.
+struct MediaAudioFormat {
+    int format = 0;     // MEDIA_AUDIO_U8, MEDIA_AUDIO_S16, ... (platform codes)
+    int channels = 0;
+    int rate = 0;
+};
+enum : int { MEDIA_AUDIO_U8 = 0x0008 };  // unsigned 8-bit samples
+
+// Loads a WAV file: its format and its raw sample bytes.
+bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples);
+// Converts samples of any format to unsigned 8-bit mono at 11025 Hz, rounding
+// as clamp(lrint(f * 128) + 128, 0, 255).
+bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8_t>& in,
+                            std::vector<uint8_t>* out);
+
+// ---- files and folders ----------------------------------------------------
+bool media_load_file(const char* path, std::vector<uint8_t>* out); // false: see media_error
+bool media_path_exists(const char* path);
+std::string media_current_dir();   // ends with '/'; empty on failure
+std::string media_base_dir();      // the program's folder, ends with '/'; empty on failure
+// The per-user preference folder, created if needed, ending with '/'; empty when none.
+std::string media_pref_dir(const char* org, const char* app);
+
+// ---- clock -----------------------------------------------------------------
+uint64_t media_ticks_ms();         // milliseconds since start
+void media_delay_ms(uint32_t ms);

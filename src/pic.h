@@ -1,0 +1,56 @@
+// Pictures: the packed 16-colour picture format, its decoder and encoder, and
+// the canvas operations (fills, copies, transfer modes, masks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A decoded picture or a drawing canvas: R, G, B, A bytes per pixel, rows top
+// to bottom, stride width * 4. Owns its pixels; release with pic_free.
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* pixels = nullptr;
+};
+
+// The 16 colours of the format (index -> R, G, B).
+struct PicColor {
+    uint8_t r, g, b;
+};
+extern const PicColor k_pal[16];
+
+// Decodes image `index` (negative means 0) of a whole picture file. Null on
+// any failure; never reads outside data[0, size) and leaves nothing allocated.
+Picture* pic_decode_ppic(const uint8_t* data, uint64_t size, int32_t index);
+
+// A 16-colour image for the encoder: one palette index (0..15) per pixel,
+// row-major.
+struct PicImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> index;
+};
+
+// Packs images into a picture file (literals, runs and group repeats).
+// Returns an empty vector if an image has a zero or too-large size.
+std::vector<uint8_t> pic_encode_ppic(const PicImage* images, int count);
+
+Picture* pic_canvas(int32_t width, int32_t height, int r, int g, int b);
+void pic_fill(Picture* dst, int32_t x, int32_t y, int32_t w, int32_t h, int r, int g, int b);
+void pic_blit(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w, int32_t h);
+void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w, int32_t h,
+                   int32_t mode);
+void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const Picture* mask,
+                   int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h);
+void pic_free(Picture* pic);
+
+// Shared bank loading: reads "<root>/ZVCOLOR/PPIC/<file>" and decodes images
+// first .. first + count - 1 into out[0 .. count - 1] (null where an image
+// fails). Returns how many decoded. With `log` set, a file that cannot be read
+// logs "could not read %s: %s" and an image that fails "could not decode %s
+// image %d".
+int pic_load_bank(const char* root, const char* file, int first, int count, Picture** out,
+                  bool log);
+// Frees count pictures of an array and clears the slots.
+void pic_free_all(Picture** pics, int count);
