@@ -1,0 +1,425 @@
+// The platform layer on SDL 2. The rest of the program sees only media.h.
+#include "media.h"
+
+#include <SDL.h>
+#include <SDL_test_font.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+// The opaque handles are the SDL objects themselves; the audio device id is
+// the one handle that needs a record of its own.
+struct MediaStream {
+    SDL_AudioDeviceID device = 0;
+};
+
+namespace {
+
+SDL_Window* sdl(MediaWindow* win) { return reinterpret_cast<SDL_Window*>(win); }
+SDL_Renderer* sdl(MediaRenderer* ren) { return reinterpret_cast<SDL_Renderer*>(ren); }
+SDL_Texture* sdl(MediaTexture* tex) { return reinterpret_cast<SDL_Texture*>(tex); }
+
+uint32_t mods_of(uint16_t sdl_mods) {
+    uint32_t mods = 0;
+    if (sdl_mods & KMOD_SHIFT) mods |= MEDIA_MOD_SHIFT;
+    if (sdl_mods & KMOD_CTRL) mods |= MEDIA_MOD_CTRL;
+    if (sdl_mods & KMOD_ALT) mods |= MEDIA_MOD_ALT;
+    if (sdl_mods & KMOD_GUI) mods |= MEDIA_MOD_GUI;
+    return mods;
+}
+
+// The size of the letterboxed 4:3 picture inside an output of ow x oh.
+void letterbox_size(int ow, int oh, int* w, int* h) {
+    const long long wide = static_cast<long long>(ow) * 480;
+    const long long tall = static_cast<long long>(oh) * 640;
+    *w = ow;
+    *h = oh;
+    if (wide < tall) {
+        *h = static_cast<int>(wide / 640);
+    } else if (wide > tall) {
+        *w = static_cast<int>(tall / 480);
+    }
+}
+
+// Makes media_error() tell what the C library said about the last failure.
+void set_errno_error(const char* path) {
+    SDL_SetError("%s: %s", path ? path : "(null)", std::strerror(errno));
+}
+
+}  // namespace
+
+// ---- start and shut-down -------------------------------------------------
+bool media_init_video() { return SDL_Init(SDL_INIT_VIDEO) == 0; }
+bool media_init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void media_quit() { SDL_Quit(); }
+const char* media_error() { return SDL_GetError(); }
+
+void media_log(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    SDL_LogMessageV(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO, fmt, ap);
+    va_end(ap);
+}
+
+// ---- window --------------------------------------------------------------
+MediaWindow* media_window_new(const char* title, int w, int h) {
+    SDL_Window* win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                       h, SDL_WINDOW_RESIZABLE);
+    if (!win) return nullptr;
+    // SDL 2 starts with text input on; the program turns it on only for names.
+    SDL_StopTextInput();
+    return reinterpret_cast<MediaWindow*>(win);
+}
+
+void media_window_free(MediaWindow* win) {
+    if (win) SDL_DestroyWindow(sdl(win));
+}
+
+bool media_window_fullscreen(MediaWindow* win) {
+    return win && (SDL_GetWindowFlags(sdl(win)) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void media_window_set_fullscreen(MediaWindow* win, bool on) {
+    if (win) SDL_SetWindowFullscreen(sdl(win), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void media_text_input_start(MediaWindow* win) {
+    if (win) SDL_StartTextInput();
+}
+
+void media_text_input_stop(MediaWindow* win) {
+    if (win) SDL_StopTextInput();
+}
+
+// ---- renderer ------------------------------------------------------------
+MediaRenderer* media_renderer_new(MediaWindow* win) {
+    if (!win) return nullptr;
+    return reinterpret_cast<MediaRenderer*>(SDL_CreateRenderer(sdl(win), -1, 0));
+}
+
+void media_renderer_free(MediaRenderer* ren) {
+    if (ren) SDL_DestroyRenderer(sdl(ren));
+}
+
+bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
+    return ren && SDL_RenderSetLogicalSize(sdl(ren), w, h) == 0;
+}
+
+bool media_set_vsync(MediaRenderer* ren, int interval) {
+    return ren && SDL_RenderSetVSync(sdl(ren), interval) == 0;
+}
+
+void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (ren) SDL_SetRenderDrawColor(sdl(ren), r, g, b, a);
+}
+
+void media_clear(MediaRenderer* ren) {
+    if (ren) SDL_RenderClear(sdl(ren));
+}
+
+void media_fill_rect(MediaRenderer* ren, float x, float y, float w, float h) {
+    if (!ren) return;
+    const SDL_FRect rect{x, y, w, h};
+    SDL_RenderFillRectF(sdl(ren), &rect);
+}
+
+void media_outline_rect(MediaRenderer* ren, float x, float y, float w, float h) {
+    if (!ren) return;
+    const SDL_FRect rect{x, y, w, h};
+    SDL_RenderDrawRectF(sdl(ren), &rect);
+}
+
+void media_line(MediaRenderer* ren, float x1, float y1, float x2, float y2) {
+    if (ren) SDL_RenderDrawLineF(sdl(ren), x1, y1, x2, y2);
+}
+
+void media_present(MediaRenderer* ren) {
+    if (ren) SDL_RenderPresent(sdl(ren));
+}
+
+bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, int* h) {
+    if (!ren || !rgba || !w || !h) return false;
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(sdl(ren), &ow, &oh) != 0) return false;
+    int pw = 0, ph = 0;
+    letterbox_size(ow, oh, &pw, &ph);
+    if (pw <= 0 || ph <= 0) return false;
+    std::vector<uint8_t> buf(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4);
+    // ABGR8888 is R, G, B, A in memory order on every byte order SDL supports.
+    if (SDL_RenderReadPixels(sdl(ren), nullptr, SDL_PIXELFORMAT_ABGR8888, buf.data(), pw * 4) !=
+        0) {
+        return false;
+    }
+    rgba->swap(buf);
+    *w = pw;
+    *h = ph;
+    return true;
+}
+
+void media_debug_text(MediaRenderer* ren, float x, float y, const char* s) {
+    if (!ren || !s) return;
+    SDLTest_DrawString(sdl(ren), static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+                       s);
+}
+
+void media_debug_text_close() { SDLTest_CleanupTextDrawing(); }
+
+// ---- textures --------------------------------------------------------------
+MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h) {
+    if (!ren || w <= 0 || h <= 0) return nullptr;
+    SDL_Texture* tex =
+        SDL_CreateTexture(sdl(ren), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    return reinterpret_cast<MediaTexture*>(tex);
+}
+
+void media_texture_free(MediaTexture* tex) {
+    if (tex) SDL_DestroyTexture(sdl(tex));
+}
+
+bool media_texture_update(MediaTexture* tex, const void* rgba, int pitch) {
+    return tex && rgba && SDL_UpdateTexture(sdl(tex), nullptr, rgba, pitch) == 0;
+}
+
+void media_texture_blend(MediaTexture* tex, bool alpha_blend) {
+    if (tex) SDL_SetTextureBlendMode(sdl(tex), alpha_blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+}
+
+void media_texture_color(MediaTexture* tex, uint8_t r, uint8_t g, uint8_t b) {
+    if (tex) SDL_SetTextureColorMod(sdl(tex), r, g, b);
+}
+
+void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y, float w,
+                        float h) {
+    if (!ren || !tex) return;
+    const SDL_FRect dst{x, y, w, h};
+    SDL_RenderCopyF(sdl(ren), sdl(tex), nullptr, &dst);
+}
+
+// ---- input ---------------------------------------------------------------
+bool media_poll_event(MediaEvent* ev) {
+    if (!ev) return false;
+    SDL_Event e;
+    // Events the program has no use for are skipped here.
+    while (SDL_PollEvent(&e)) {
+        MediaEvent out;
+        switch (e.type) {
+            case SDL_QUIT:
+                out.type = MEDIA_EVENT_QUIT;
+                break;
+            case SDL_KEYDOWN:
+                out.type = MEDIA_EVENT_KEY;
+                out.key = e.key.keysym.sym;
+                out.mods = mods_of(e.key.keysym.mod);
+                out.repeat = e.key.repeat != 0;
+                break;
+            case SDL_TEXTINPUT:
+                out.type = MEDIA_EVENT_TEXT;
+                SDL_strlcpy(out.text, e.text.text, sizeof out.text);
+                break;
+            // SDL 2 has already mapped these into the logical frame.
+            case SDL_MOUSEMOTION:
+                out.type = MEDIA_EVENT_MOTION;
+                out.x = static_cast<float>(e.motion.x);
+                out.y = static_cast<float>(e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) continue;
+                out.type = e.type == SDL_MOUSEBUTTONDOWN ? MEDIA_EVENT_PRESS : MEDIA_EVENT_RELEASE;
+                out.x = static_cast<float>(e.button.x);
+                out.y = static_cast<float>(e.button.y);
+                break;
+            default:
+                continue;
+        }
+        *ev = out;
+        return true;
+    }
+    return false;
+}
+
+uint32_t media_buttons() {
+    const uint32_t held = SDL_GetMouseState(nullptr, nullptr);
+    uint32_t buttons = 0;
+    if (held & SDL_BUTTON_LMASK) buttons |= MEDIA_BUTTON_LEFT;
+    if (held & SDL_BUTTON_RMASK) buttons |= MEDIA_BUTTON_RIGHT;
+    return buttons;
+}
+
+// ---- audio ---------------------------------------------------------------
+MediaStream* media_stream_open() {
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = MEDIA_AUDIO_RATE;
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = 512;  // a small buffer keeps the tail after a clear short
+    SDL_AudioSpec have;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) return nullptr;
+    MediaStream* s = new MediaStream;
+    s->device = device;
+    return s;
+}
+
+bool media_stream_resume(MediaStream* s) {
+    if (!s) return false;
+    SDL_PauseAudioDevice(s->device, 0);
+    return true;
+}
+
+bool media_stream_put(MediaStream* s, const void* data, int len) {
+    if (!s || !data || len < 0) return false;
+    if (len == 0) return true;
+    return SDL_QueueAudio(s->device, data, static_cast<Uint32>(len)) == 0;
+}
+
+// The queue plays whatever it holds; there is nothing held back to flush.
+void media_stream_flush(MediaStream*) {}
+
+void media_stream_clear(MediaStream* s) {
+    if (s) SDL_ClearQueuedAudio(s->device);
+}
+
+int media_stream_queued(MediaStream* s) {
+    if (!s) return 0;
+    return static_cast<int>(std::min<Uint32>(SDL_GetQueuedAudioSize(s->device), INT_MAX));
+}
+
+int media_stream_available(MediaStream* s) { return media_stream_queued(s); }
+
+void media_stream_free(MediaStream* s) {
+    if (!s) return;
+    SDL_CloseAudioDevice(s->device);
+    delete s;
+}
+
+bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples) {
+    if (!path || !fmt || !samples) return false;
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path, &spec, &buf, &len)) return false;
+    fmt->format = spec.format;
+    fmt->channels = spec.channels;
+    fmt->rate = spec.freq;
+    samples->assign(buf, buf + len);
+    SDL_FreeWAV(buf);
+    return true;
+}
+
+bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8_t>& in,
+                            std::vector<uint8_t>* out) {
+    if (!out) return false;
+    if (fmt.format == MEDIA_AUDIO_U8 && fmt.channels == 1 && fmt.rate == MEDIA_AUDIO_RATE) {
+        *out = in;
+        return true;
+    }
+    if (fmt.channels <= 0 || fmt.channels > 255 || fmt.rate <= 0) {
+        SDL_SetError("unsupported audio format");
+        return false;
+    }
+    const size_t frame = static_cast<size_t>(SDL_AUDIO_BITSIZE(fmt.format) / 8) *
+                         static_cast<size_t>(fmt.channels);
+    if (frame == 0) {
+        SDL_SetError("unsupported audio format");
+        return false;
+    }
+    // Only whole frames are converted; a torn last frame is dropped.
+    const size_t in_len = in.size() / frame * frame;
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, static_cast<SDL_AudioFormat>(fmt.format),
+                                        static_cast<Uint8>(fmt.channels), fmt.rate, AUDIO_F32SYS,
+                                        1, MEDIA_AUDIO_RATE);
+    if (built < 0) return false;
+    if (in_len > static_cast<size_t>(INT_MAX / std::max(cvt.len_mult, 1))) {
+        SDL_SetError("audio clip too long");
+        return false;
+    }
+    std::vector<uint8_t> work(std::max<size_t>(in_len * static_cast<size_t>(cvt.len_mult), 4));
+    std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(in_len), work.begin());
+    size_t float_len = in_len;
+    if (built > 0 && in_len > 0) {
+        cvt.buf = work.data();
+        cvt.len = static_cast<int>(in_len);
+        if (SDL_ConvertAudio(&cvt) != 0) return false;
+        float_len = static_cast<size_t>(cvt.len_cvt);
+    }
+    const size_t count = float_len / sizeof(float);
+    out->resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        float f;
+        std::memcpy(&f, work.data() + i * sizeof(float), sizeof f);
+        const long q = std::lrintf(f * 128.0f) + 128;
+        (*out)[i] = static_cast<uint8_t>(std::clamp(q, 0L, 255L));
+    }
+    return true;
+}
+
+// ---- files and folders ----------------------------------------------------
+bool media_load_file(const char* path, std::vector<uint8_t>* out) {
+    if (!path || !out) {
+        SDL_SetError("no file given");
+        return false;
+    }
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        set_errno_error(path);
+        return false;
+    }
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        data.insert(data.end(), chunk, chunk + got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    if (failed) set_errno_error(path);
+    std::fclose(f);
+    if (failed) return false;
+    out->swap(data);
+    return true;
+}
+
+bool media_path_exists(const char* path) {
+    struct stat st;
+    return path && ::stat(path, &st) == 0;
+}
+
+std::string media_current_dir() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return std::string();
+    std::string dir(buf);
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string media_base_dir() {
+    char* base = SDL_GetBasePath();
+    if (!base) return std::string();
+    std::string dir(base);
+    SDL_free(base);
+    return dir;
+}
+
+std::string media_pref_dir(const char* org, const char* app) {
+    char* pref = SDL_GetPrefPath(org, app);
+    if (!pref) return std::string();
+    std::string dir(pref);
+    SDL_free(pref);
+    return dir;
+}
+
+// ---- clock -----------------------------------------------------------------
+uint64_t media_ticks_ms() { return SDL_GetTicks64(); }
+void media_delay_ms(uint32_t ms) { SDL_Delay(ms); }
