@@ -1,4 +1,107 @@
-// The application shell: start-up, the resource root, the main loop.
+// The application shell: start-up, the resource root, the main loop, the test
+// hooks and the screenshot.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "media.h"
+
+struct SelectScreen;
+struct ScoreBook;
+struct Intro;
+struct PlayState;
+
+enum Overlay : int {
+    OVERLAY_NONE = 0,
+    OVERLAY_GAME_OVER = 1,
+    OVERLAY_NAME = 2,
+    OVERLAY_BOARDS = 3,
+};
+
+enum Confirm : int {
+    CONFIRM_NONE = 0,
+    CONFIRM_RESET_GAME = 1,
+    CONFIRM_ERASE_ALL = 2,
+    CONFIRM_ABORT = 3,
+    CONFIRM_QUIT = 4,
+};
+
+// Watches the first presents: when vertical sync does not really hold them
+// back, the loop waits out each 1/60 s itself so it never spins a core.
+struct ShellPacer {
+    int presents = 0;          // presents seen while measuring
+    uint64_t first_ms = 0;     // when the first measured present finished
+    bool decided = false;      // the measurement is over
+    bool self_paced = false;   // the loop does its own waiting
+    uint64_t next_us = 0;      // when the next self-paced frame is due
+};
+
+constexpr int SHELL_GAMES = 6;
+
+// Everything that lives for the whole run; a local of shell_main.
+struct Shell {
+    MediaWindow* window = nullptr;
+    MediaRenderer* renderer = nullptr;
+    std::unique_ptr<char[]> root;            // "<dir>build/res", null without a tree
+    SelectScreen* select = nullptr;
+    ScoreBook* scores = nullptr;
+    Intro* intro = nullptr;
+    PlayState* plays[SHELL_GAMES] = {};      // index = game number - 1
+    int game = 0;                            // 0: the selection screen has the focus
+    int chosen = 1;                          // the game whose boards the selection shows
+    Overlay overlay = OVERLAY_NONE;
+    Confirm confirm = CONFIRM_NONE;
+    int64_t boards_deadline = 0;             // wall-clock seconds
+    bool boards_from_selection = false;
+    bool board_pressed = false;
+    bool press_paused = false;
+    bool have_resources = false;
+    std::optional<std::string> shot_path;    // PORT_SHOT; set even when empty
+    int step_count = 0;                      // PORT_TICKS
+    int fire_period = 0;                     // PORT_FIRE
+    bool interactive = true;                 // no screenshot wanted
+    bool keep_running = true;                // cleared to end the loop after this frame
+    ShellPacer pacer;
+};
+
+// The resource root under `dir` (which ends with '/') or one of its first
+// seven ancestors: "<dir>build/res" where "<dir>build/res/ZORVEX.RC" exists.
+// Null when none is found, or for a null or empty `dir`.
+std::unique_ptr<char[]> resources_under(const char* dir);
+
+// Reads a decimal number as atoi does (leading blanks, a sign, digits up to the
+// first other character; 0 without digits), saturating instead of overflowing.
+int shell_hook_number(const char* text);
+// Reads PORT_SHOT, PORT_ROUND, PORT_TICKS and PORT_FIRE, in that order, into
+// the shell. Returns the game PORT_ROUND names (1..6), or 0.
+int shell_read_hooks(Shell& shell);
+
+// Handles one event by the focus rules; may clear keep_running.
+void shell_dispatch(Shell& shell, const MediaEvent& ev);
+
+// The steps of one frame, in the order the loop runs them.
+void shell_events(Shell& shell);
+void shell_intro_step(Shell& shell);
+void shell_boards_timeout(Shell& shell);
+void shell_game_step(Shell& shell);
+void shell_select_idle(Shell& shell);
+void shell_draw(Shell& shell);
+// One pass of the main loop: the steps above, then the present (or, with a
+// screenshot wanted, the screenshot and the end of the loop).
+void shell_frame(Shell& shell);
+
+// Writes an R, G, B, A picture as a binary P6 pixmap. On any failure (opening,
+// writing or closing) logs "could not write <path>" and returns false.
+bool shell_write_pixmap(const char* path, const uint8_t* rgba, int w, int h, int pitch);
+// Reads the frame drawn so far back from the renderer and writes it to `path`.
+bool shell_screenshot(MediaRenderer* renderer, const char* path);
+
+// Frame pacing: call after every present with the clock in milliseconds.
+void shell_pacer_presented(ShellPacer& pacer, uint64_t now_ms);
+// How long to wait now before the next frame may start.
+uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms);
 
 int shell_main();
