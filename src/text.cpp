@@ -1,9 +1,318 @@
 #include "text.h"
 
-int text_open(MediaRenderer*) { return 0; }
-void text_close() {}
-int text_width(const char*, int, int) { return 0; }
-int text_ascent(int, int) { return 8; }
-int text_line(int, int) { return 8; }
-void text_draw(MediaRenderer*, float, float, const char*, int, int, int, int, int) {}
-void text_block(MediaRenderer*, float, float, float, const char*, int, int, int, int, int) {}
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "media.h"
+
+namespace {
+
+constexpr int k_faces = 2;       // 0 regular, 1 bold
+constexpr int k_sizes = 2;
+constexpr int k_first_char = 32;  // the cache holds the printable bytes 32 .. 126
+constexpr int k_chars = 95;
+constexpr int k_px[k_sizes] = {9, 12};
+constexpr int k_fallback_px = 8;  // the built-in 8 x 8 text
+constexpr int k_max_line_chars = 150;
+
+// Font files tried in order for each face; the Debian and Ubuntu places come
+// after the others so that those systems find their Liberation fonts too.
+constexpr const char* k_path[k_faces][5] = {
+    {"/usr/share/fonts/liberation-sans-fonts/LiberationSans-Regular.ttf",
+     "/usr/share/fonts/liberation/LiberationSans-Regular.ttf", "C:/Windows/Fonts/arial.ttf",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    {"/usr/share/fonts/liberation-sans-fonts/LiberationSans-Bold.ttf",
+     "/usr/share/fonts/liberation/LiberationSans-Bold.ttf", "C:/Windows/Fonts/arialbd.ttf",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+};
+
+struct Glyph {
+    MediaTexture* texture = nullptr;
+    int32_t width = 0;
+    int32_t rows = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t advance = 0;
+    int32_t loaded = 0;
+};
+
+FT_Library library = nullptr;
+FT_Face faces[k_faces] = {};
+MediaRenderer* draw_renderer = nullptr;
+int32_t line_px[k_faces][k_sizes] = {};
+int32_t ascent_px[k_faces][k_sizes] = {};
+int32_t sized[k_faces][k_sizes] = {};
+Glyph cache[k_faces][k_sizes][k_chars] = {};
+
+// Set by text_use_fonts: the only file tried per face (empty: none).
+bool fonts_replaced = false;
+std::string replaced_path[k_faces];
+
+int size_index(int size) { return size <= 10 ? 0 : 1; }
+
+// The face a request uses, the other one when it is missing, -1 for none.
+int face_index(int bold) {
+    const int wanted = bold ? 1 : 0;
+    if (faces[wanted]) return wanted;
+    if (faces[1 - wanted]) return 1 - wanted;
+    return -1;
+}
+
+void measure(int face, int size) {
+    if (sized[face][size]) return;
+    const int px = k_px[size];
+    int ascent = px;
+    int line = px;
+    if (FT_Set_Pixel_Sizes(faces[face], 0, px) == 0) {
+        const FT_Size_Metrics& metrics = faces[face]->size->metrics;
+        const int ascender = static_cast<int>(metrics.ascender >> 6);
+        if (ascender > 0) ascent = ascender;
+        line = std::max(px, static_cast<int>(metrics.height >> 6));
+    }
+    ascent_px[face][size] = ascent;
+    line_px[face][size] = line;
+    sized[face][size] = 1;
+}
+
+// A white texture whose alpha is the bitmap's coverage; null if it cannot be made.
+MediaTexture* upload(const FT_Bitmap& bitmap) {
+    const int w = static_cast<int>(bitmap.width);
+    const int h = static_cast<int>(bitmap.rows);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
+    // The pitch is the step down one row; an upward bitmap starts at its last row.
+    const unsigned char* row = bitmap.buffer;
+    if (bitmap.pitch < 0) row -= static_cast<ptrdiff_t>(bitmap.pitch) * (h - 1);
+    for (int y = 0; y < h; ++y, row += bitmap.pitch) {
+        uint8_t* out = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+        for (int x = 0; x < w; ++x) out[x * 4 + 3] = row[x];
+    }
+    MediaTexture* texture = media_texture_new(draw_renderer, w, h);
+    if (!texture) return nullptr;
+    if (!media_texture_update(texture, rgba.data(), w * 4)) {
+        media_texture_free(texture);
+        return nullptr;
+    }
+    media_texture_blend(texture, true);
+    return texture;
+}
+
+const Glyph& glyph(int face, int size, unsigned char c) {
+    if (c < k_first_char || c >= k_first_char + k_chars) c = '?';
+    Glyph& entry = cache[face][size][c - k_first_char];
+    if (entry.loaded) return entry;
+    measure(face, size);
+    const int px = k_px[size];
+    FT_Face ft = faces[face];
+    if (FT_Set_Pixel_Sizes(ft, 0, px) != 0 || FT_Load_Char(ft, c, FT_LOAD_RENDER) != 0) {
+        entry.advance = px / 2;
+    } else {
+        const FT_GlyphSlot slot = ft->glyph;
+        entry.advance = static_cast<int32_t>(slot->advance.x >> 6);
+        entry.width = static_cast<int32_t>(slot->bitmap.width);
+        entry.rows = static_cast<int32_t>(slot->bitmap.rows);
+        entry.left = slot->bitmap_left;
+        entry.top = slot->bitmap_top;
+        if (entry.width > 0 && entry.rows > 0 && draw_renderer &&
+            slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            entry.texture = upload(slot->bitmap);
+        }
+    }
+    entry.loaded = 1;
+    return entry;
+}
+
+int char_width(unsigned char c, int face, int size) {
+    return face < 0 ? k_fallback_px : glyph(face, size, c).advance;
+}
+
+struct WidthContext {
+    int face;
+    int size;
+};
+
+int block_char_width(unsigned char c, const void* context) {
+    const auto* wc = static_cast<const WidthContext*>(context);
+    return char_width(c, wc->face, wc->size);
+}
+
+// Draws the first `len` bytes of `str` as one line.
+void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size_t len, int size,
+                int bold, int r, int g, int b) {
+    if (!str || len == 0) return;
+    const int face = face_index(bold);
+    if (face < 0) {
+        std::string line(str, len);
+        media_draw_color(renderer, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                         static_cast<uint8_t>(b), 255);
+        media_debug_text(renderer, x, y, line.c_str());
+        return;
+    }
+    const int s = size_index(size);
+    measure(face, s);
+    int pen = static_cast<int>(x);
+    const int baseline = static_cast<int>(y) + ascent_px[face][s];
+    for (size_t i = 0; i < len; ++i) {
+        const Glyph& entry = glyph(face, s, static_cast<unsigned char>(str[i]));
+        if (entry.texture) {
+            media_texture_color(entry.texture, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                static_cast<uint8_t>(b));
+            media_texture_draw(renderer, entry.texture, static_cast<float>(pen + entry.left),
+                               static_cast<float>(baseline - entry.top),
+                               static_cast<float>(entry.width), static_cast<float>(entry.rows));
+        }
+        pen += entry.advance;
+    }
+}
+
+const char* font_path(int face, int candidate) {
+    if (fonts_replaced) {
+        if (candidate > 0 || replaced_path[face].empty()) return nullptr;
+        return replaced_path[face].c_str();
+    }
+    constexpr int count = static_cast<int>(std::size(k_path[0]));
+    return candidate < count ? k_path[face][candidate] : nullptr;
+}
+
+}  // namespace
+
+int text_open(MediaRenderer* renderer) {
+    if (library) text_close();
+    draw_renderer = renderer;
+    const FT_Error init = FT_Init_FreeType(&library);
+    if (init != 0) {
+        library = nullptr;
+        return init;
+    }
+    FT_Error result = 0;
+    for (int face = 0; face < k_faces; ++face) {
+        result = FT_Err_Cannot_Open_Resource;  // what a face without candidates gives
+        for (int candidate = 0; const char* path = font_path(face, candidate); ++candidate) {
+            result = FT_New_Face(library, path, 0, &faces[face]);
+            if (result == 0) break;
+            faces[face] = nullptr;
+        }
+    }
+    return result;
+}
+
+void text_close() {
+    for (auto& face_cache : cache) {
+        for (auto& size_cache : face_cache) {
+            for (Glyph& entry : size_cache) {
+                media_texture_free(entry.texture);
+                entry = Glyph{};
+            }
+        }
+    }
+    for (int face = 0; face < k_faces; ++face) {
+        for (int size = 0; size < k_sizes; ++size) sized[face][size] = 0;
+        if (faces[face]) FT_Done_Face(faces[face]);
+        faces[face] = nullptr;
+    }
+    if (library) FT_Done_FreeType(library);
+    library = nullptr;
+    draw_renderer = nullptr;
+    media_debug_text_close();
+}
+
+int text_width(const char* str, int size, int bold) {
+    if (!str) return 0;
+    const int face = face_index(bold);
+    const int s = size_index(size);
+    int width = 0;
+    for (const char* p = str; *p; ++p) width += char_width(static_cast<unsigned char>(*p), face, s);
+    return width;
+}
+
+int text_ascent(int size, int bold) {
+    const int face = face_index(bold);
+    if (face < 0) return k_fallback_px;
+    const int s = size_index(size);
+    measure(face, s);
+    return ascent_px[face][s];
+}
+
+int text_line(int size, int bold) {
+    const int face = face_index(bold);
+    if (face < 0) return k_fallback_px;
+    const int s = size_index(size);
+    measure(face, s);
+    return line_px[face][s];
+}
+
+void text_draw(MediaRenderer* renderer, float x, float y, const char* str, int size, int bold,
+               int r, int g, int b) {
+    if (!str) return;
+    draw_chars(renderer, x, y, str, std::strlen(str), size, bold, r, g, b);
+}
+
+std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth width_of,
+                                const void* context) {
+    std::vector<TextSpan> lines;
+    if (!str || !width_of) return lines;
+    const int n = static_cast<int>(std::strlen(str));
+    int pos = 0;
+    while (pos < n) {
+        if (str[pos] == '\n') {  // an empty line
+            lines.push_back({pos, 0});
+            ++pos;
+            continue;
+        }
+        const int start = pos;
+        int last_space = -1;
+        int width = 0;
+        int end = start;
+        for (;;) {
+            width += width_of(static_cast<unsigned char>(str[end]), context);
+            if (end > start && static_cast<float>(width) > max_width) {
+                if (last_space > start) end = last_space;
+                break;
+            }
+            if (str[end] == ' ') last_space = end;
+            ++end;
+            if (end == n || str[end] == '\n') break;
+            if (end - start == k_max_line_chars) {
+                if (last_space > start) end = last_space;
+                break;
+            }
+        }
+        lines.push_back({start, end - start});
+        // The next line starts after a newline that ended this one and
+        // after the spaces that follow the break.
+        pos = end;
+        if (pos < n && str[pos] == '\n') ++pos;
+        while (pos < n && str[pos] == ' ') ++pos;
+    }
+    return lines;
+}
+
+void text_block(MediaRenderer* renderer, float x, float y, float max_width, const char* str,
+                int size, int bold, int r, int g, int b) {
+    if (!str) return;
+    const WidthContext context{face_index(bold), size_index(size)};
+    const int h = context.face < 0 ? k_fallback_px : std::max(1, text_line(size, bold));
+    for (const TextSpan& line : text_wrap(str, max_width, block_char_width, &context)) {
+        draw_chars(renderer, x, y, str + line.start, static_cast<size_t>(line.length), size, bold,
+                   r, g, b);
+        y += static_cast<float>(h);
+    }
+}
+
+void text_use_fonts(const char* regular, const char* bold) {
+    fonts_replaced = true;
+    replaced_path[0] = regular ? regular : "";
+    replaced_path[1] = bold ? bold : "";
+}
+
+void text_use_default_fonts() {
+    fonts_replaced = false;
+    replaced_path[0].clear();
+    replaced_path[1].clear();
+}

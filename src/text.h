@@ -2,6 +2,8 @@
 // and word wrapping.
 #pragma once
 
+#include <vector>
+
 struct MediaRenderer;
 
 int text_open(MediaRenderer* renderer);
@@ -13,3 +15,23 @@ void text_draw(MediaRenderer* renderer, float x, float y, const char* str, int s
                int r, int g, int b);
 void text_block(MediaRenderer* renderer, float x, float y, float max_width, const char* str,
                 int size, int bold, int r, int g, int b);
+
+// One line of a wrapped paragraph: the bytes [start, start + length) of the
+// text; an empty line has length 0.
+struct TextSpan {
+    int start = 0;
+    int length = 0;
+};
+
+// The width in pixels of one byte of the text, as the paragraph is measured.
+using TextCharWidth = int (*)(unsigned char c, const void* context);
+
+// The lines text_block draws for `str` at max_width, measured with width_of.
+std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth width_of,
+                                const void* context);
+
+// Replaces the font files the next text_open tries: only `regular` and only
+// `bold` (null: that face has no file). text_use_default_fonts puts the usual
+// system places back.
+void text_use_fonts(const char* regular, const char* bold);
+void text_use_default_fonts();
