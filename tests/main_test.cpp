@@ -1,0 +1,400 @@
+// The shell: the resource-root walk, the test hooks, the screenshot file, the
+// frame pacing, the event rules that need no screen, and the program itself
+// started headless.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "main.h"
+#include "media.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zv_main_XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) path = buf.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    std::string slash() const { return path.string() + "/"; }
+};
+
+void touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "";
+}
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string root_of(const char* dir) {
+    std::unique_ptr<char[]> root = resources_under(dir);
+    return root ? std::string(root.get()) : std::string("(null)");
+}
+
+std::string levels(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "d" + std::to_string(i) + "/";
+    return s;
+}
+
+// ---- the resource root ---------------------------------------------------------
+
+TEST(ResourcesUnder, WalksUpAtMostSevenAncestors) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    touch(tmp.path / "build/res/ZORVEX.RC");
+    const std::string top = tmp.slash();
+    fs::create_directories(top + levels(8));
+
+    struct Case {
+        int depth;
+        bool found;
+    };
+    // The eighth test is the seventh ancestor; nothing above it is tried.
+    const Case cases[] = {{0, true}, {2, true}, {7, true}, {8, false}};
+    for (const Case& c : cases) {
+        const std::string start = top + levels(c.depth);
+        EXPECT_EQ(root_of(start.c_str()), c.found ? top + "build/res" : "(null)")
+            << "depth " << c.depth;
+    }
+}
+
+TEST(ResourcesUnder, NeedsTheMarkerFile) {
+    TempDir tmp;
+    fs::create_directories(tmp.path / "build/res");  // the folder alone is not a tree
+    fs::create_directories(tmp.path / "a");
+    EXPECT_EQ(root_of((tmp.slash() + "a/").c_str()), "(null)");
+}
+
+TEST(ResourcesUnder, GivesUpOnShortOrEmptyInput) {
+    EXPECT_EQ(resources_under(nullptr), nullptr);
+    EXPECT_EQ(resources_under(""), nullptr);
+    EXPECT_EQ(resources_under("/"), nullptr);
+    // No '/' at all: the start itself is tested and the walk stops.
+    EXPECT_EQ(resources_under("relative"), nullptr);
+}
+
+TEST(ResourcesUnder, OverlongInputIsCutNotOverrun) {
+    std::string deep;
+    while (deep.size() < 3000) deep += "x/";
+    EXPECT_EQ(resources_under(deep.c_str()), nullptr);
+}
+
+// ---- the test hooks ---------------------------------------------------------------
+
+TEST(ShellHooks, NumbersReadLikeAtoi) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {nullptr, 0}, {"", 0},       {"abc", 0},     {"42", 42},        {"  \t7", 7},
+        {"-3", -3},   {"+5", 5},     {"12abc", 12},  {"- 5", 0},        {"3.9", 3},
+        {"99999999999", INT_MAX},    {"-99999999999", INT_MIN},        {"2147483647", INT_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell_hook_number(c.text), c.value) << (c.text ? c.text : "(null)");
+    }
+}
+
+// Sets or clears the four variables for one case.
+void set_hook(const char* name, const char* value) {
+    if (value) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+TEST(ShellHooks, ReadsAllFourVariables) {
+    struct Case {
+        const char* shot;
+        const char* round;
+        const char* ticks;
+        const char* fire;
+        int game;
+        int step_count;
+        int fire_period;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
+        {"", "3", nullptr, nullptr, 3, 0, 0},
+        {"/tmp/x.ppm", "6", "100", "10", 6, 100, 10},
+        // An invalid game still reads the other two.
+        {nullptr, "7", "5", "2", 0, 5, 2},
+        {nullptr, "0", nullptr, nullptr, 0, 0, 0},
+        {nullptr, "word", "-4", "x", 0, -4, 0},
+        {nullptr, " 1 ", nullptr, nullptr, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        set_hook("PORT_SHOT", c.shot);
+        set_hook("PORT_ROUND", c.round);
+        set_hook("PORT_TICKS", c.ticks);
+        set_hook("PORT_FIRE", c.fire);
+        Shell shell;
+        EXPECT_EQ(shell_read_hooks(shell), c.game) << (c.round ? c.round : "(unset)");
+        EXPECT_EQ(shell.shot_path.has_value(), c.shot != nullptr);
+        if (c.shot) {
+            EXPECT_EQ(*shell.shot_path, c.shot);
+        }
+        EXPECT_EQ(shell.step_count, c.step_count);
+        EXPECT_EQ(shell.fire_period, c.fire_period);
+    }
+    for (const char* name : {"PORT_SHOT", "PORT_ROUND", "PORT_TICKS", "PORT_FIRE"}) {
+        ::unsetenv(name);
+    }
+}
+
+// ---- the screenshot file -------------------------------------------------------------
+
+TEST(ShellPixmap, WritesRgbRowsUsingThePitch) {
+    TempDir tmp;
+    const std::string file = (tmp.path / "shot.ppm").string();
+    // Two by two pixels, rows padded to 12 bytes; alpha and padding are dropped.
+    const uint8_t rgba[] = {
+        1, 2, 3, 255, 4, 5, 6, 0, 99, 99, 99, 99,
+        7, 8, 9, 128, 10, 11, 12, 7, 99, 99, 99, 99,
+    };
+    ASSERT_TRUE(shell_write_pixmap(file.c_str(), rgba, 2, 2, 12));
+    const std::string expected = std::string("P6\n2 2\n255\n") +
+                                 std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c", 12);
+    EXPECT_EQ(read_all(file), expected);
+}
+
+TEST(ShellPixmap, FailuresAreNotReportedAsSuccess) {
+    TempDir tmp;
+    const uint8_t rgba[4 * 4] = {};
+    const std::string missing = (tmp.path / "no/such/dir/shot.ppm").string();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell_write_pixmap(missing.c_str(), rgba, 2, 2, 8));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not write " + missing), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(missing));
+
+    // Opening works but every write fails: the disk is full.
+    if (fs::exists("/dev/full")) {
+        std::vector<uint8_t> big(640 * 480 * 4, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shell_write_pixmap("/dev/full", big.data(), 640, 480, 640 * 4));
+        const std::string full = testing::internal::GetCapturedStderr();
+        EXPECT_NE(full.find("could not write /dev/full"), std::string::npos) << full;
+    }
+}
+
+// ---- frame pacing --------------------------------------------------------------------------
+
+// Runs `count` frames of the loop, each taking `work_ms` before its present
+// and then waiting as long as the pacer asks. Gives the total waited.
+uint64_t run_frames(ShellPacer& pacer, int count, uint64_t work_ms, uint64_t* now) {
+    uint64_t waited = 0;
+    for (int i = 0; i < count; ++i) {
+        *now += work_ms;
+        shell_pacer_presented(pacer, *now);
+        const uint32_t wait = shell_pacer_wait_ms(pacer, *now);
+        EXPECT_LE(wait, 17u);
+        *now += wait;
+        waited += wait;
+    }
+    return waited;
+}
+
+TEST(ShellPacer, VsyncThatHoldsPresentsIsLeftAlone) {
+    ShellPacer pacer;
+    uint64_t now = 1000;
+    EXPECT_EQ(run_frames(pacer, 40, 17, &now), 0u);
+    EXPECT_TRUE(pacer.decided);
+    EXPECT_FALSE(pacer.self_paced);
+}
+
+TEST(ShellPacer, PresentsThatReturnAtOnceGetWaitedOut) {
+    struct Case {
+        uint64_t work_ms;
+    };
+    for (const Case c : {Case{0}, Case{3}, Case{9}}) {
+        ShellPacer pacer;
+        uint64_t now = 1000;
+        run_frames(pacer, 12, c.work_ms, &now);
+        ASSERT_TRUE(pacer.self_paced) << c.work_ms;
+        // Sixty frames then last one second, whatever each frame's work.
+        const uint64_t start = now;
+        run_frames(pacer, 60, c.work_ms, &now);
+        EXPECT_NEAR(static_cast<double>(now - start), 1000.0, 17.0) << c.work_ms;
+    }
+}
+
+TEST(ShellPacer, SlowFirstFrameDoesNotHideMissingVsync) {
+    ShellPacer pacer;
+    uint64_t now = 0;
+    run_frames(pacer, 1, 900, &now);  // start-up work holds the first frame
+    run_frames(pacer, 11, 1, &now);
+    EXPECT_TRUE(pacer.self_paced);
+}
+
+TEST(ShellPacer, FallingFarBehindDoesNotRush) {
+    ShellPacer pacer;
+    uint64_t now = 0;
+    run_frames(pacer, 12, 1, &now);
+    ASSERT_TRUE(pacer.self_paced);
+    now += 500;  // one very slow frame
+    EXPECT_EQ(shell_pacer_wait_ms(pacer, now), 0u);
+    // The next frame is due a full interval later, not at once.
+    EXPECT_GE(shell_pacer_wait_ms(pacer, now), 16u);
+}
+
+// ---- the event rules that need no screen ---------------------------------------------------
+
+MediaEvent key_event(int32_t key, uint32_t mods, bool repeat = false) {
+    MediaEvent ev;
+    ev.type = MEDIA_EVENT_KEY;
+    ev.key = key;
+    ev.mods = mods;
+    ev.repeat = repeat;
+    return ev;
+}
+
+TEST(ShellDispatch, QuitRequestsAndQuitKeysEndTheLoop) {
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        bool keep_running;
+    };
+    MediaEvent quit;
+    quit.type = MEDIA_EVENT_QUIT;
+    MediaEvent click;
+    click.type = MEDIA_EVENT_PRESS;
+    const Case cases[] = {
+        {"window closed", quit, false},
+        {"Ctrl+Q", key_event('q', MEDIA_MOD_CTRL), false},
+        {"Alt+Q", key_event('q', MEDIA_MOD_ALT), false},
+        {"Ctrl+Shift+Q", key_event('q', MEDIA_MOD_CTRL | MEDIA_MOD_SHIFT), false},
+        {"plain q", key_event('q', 0), true},
+        {"Shift+Q", key_event('q', MEDIA_MOD_SHIFT), true},
+        {"held Ctrl+Q", key_event('q', MEDIA_MOD_CTRL, true), true},
+        {"Esc", key_event(MEDIA_KEY_ESCAPE, 0), true},
+        {"a click", click, true},
+    };
+    for (const Case& c : cases) {
+        Shell shell;
+        shell_dispatch(shell, c.ev);
+        EXPECT_EQ(shell.keep_running, c.keep_running) << c.what;
+    }
+}
+
+TEST(ShellDispatch, FullScreenKeysToggleTheWindow) {
+    ASSERT_TRUE(media_init_video()) << media_error();
+    Shell shell;
+    shell.window = media_window_new("Zorvex", 640, 480);
+    ASSERT_NE(shell.window, nullptr) << media_error();
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"F11", key_event(MEDIA_KEY_F11, 0), true},
+        {"Alt+Return", key_event(MEDIA_KEY_RETURN, MEDIA_MOD_ALT), true},
+        {"Return", key_event(MEDIA_KEY_RETURN, 0), false},
+        {"held F11", key_event(MEDIA_KEY_F11, 0, true), false},
+        {"F11 again", key_event(MEDIA_KEY_F11, MEDIA_MOD_SHIFT), true},
+    };
+    for (const Case& c : cases) {
+        const bool before = media_window_fullscreen(shell.window);
+        shell_dispatch(shell, c.ev);
+        EXPECT_EQ(media_window_fullscreen(shell.window) != before, c.toggles) << c.what;
+        EXPECT_TRUE(shell.keep_running) << c.what;
+    }
+    media_window_free(shell.window);
+    media_quit();
+}
+
+// ---- the program, started headless -----------------------------------------------------------
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string log;
+};
+
+// Runs `program` in `dir` with only the given hook variables set.
+ProgramRun run_program(const fs::path& program, const fs::path& dir, const std::string& hooks) {
+    const fs::path log = dir / "run.log";
+    const std::string command = "cd '" + dir.string() +
+                                "' && env -u PORT_SHOT -u PORT_ROUND -u PORT_TICKS -u PORT_FIRE "
+                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                hooks + " '" + program.string() + "' > '" + log.string() +
+                                "' 2>&1";
+    ProgramRun run;
+    const int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    run.log = read_all(log);
+    return run;
+}
+
+class ShellProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* build = std::getenv("ZV_BUILD_DIR");
+        if (!build) GTEST_SKIP() << "ZV_BUILD_DIR is not set";
+        ASSERT_FALSE(tmp.path.empty());
+        // A copy far from the build folder: neither start point leads to a tree.
+        program = tmp.path / "zorvex";
+        fs::copy_file(fs::path(build) / "zorvex", program);
+    }
+    TempDir tmp;
+    fs::path program;
+};
+
+const char k_no_tree[] = "no build/res yet; run tools/extract_res for pictures and sounds";
+
+TEST_F(ShellProgram, WithoutATreeSavesABlackFrame) {
+    const fs::path shot = tmp.path / "shot.ppm";
+    const ProgramRun run = run_program(program, tmp.path, "PORT_SHOT='" + shot.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_NE(run.log.find(k_no_tree), std::string::npos) << run.log;
+
+    const std::string header = "P6\n640 480\n255\n";
+    const std::string file = read_all(shot);
+    ASSERT_EQ(file.size(), header.size() + 640 * 480 * 3);
+    EXPECT_EQ(file.substr(0, header.size()), header);
+    EXPECT_EQ(file.find_first_not_of('\0', header.size()), std::string::npos) << "not all black";
+}
+
+TEST_F(ShellProgram, ATreeInTheWorkingDirectoryIsFound) {
+    touch(tmp.path / "work/build/res/ZORVEX.RC");
+    const fs::path shot = tmp.path / "shot.ppm";
+    const ProgramRun run = run_program(program, tmp.path / "work", "PORT_SHOT='" + shot.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find(k_no_tree), std::string::npos) << run.log;
+    EXPECT_TRUE(fs::exists(shot)) << run.log;
+}
+
+TEST_F(ShellProgram, UnwritableShotIsLoggedAndStillEndsCleanly) {
+    const fs::path shot = tmp.path / "missing/shot.ppm";
+    const ProgramRun run = run_program(program, tmp.path, "PORT_SHOT='" + shot.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_NE(run.log.find("could not write " + shot.string()), std::string::npos) << run.log;
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_FALSE(fs::exists(tmp.path / "missing"));
+}
+
+}  // namespace
