@@ -1,0 +1,264 @@
+// The platform layer on the headless drivers: drawing and read-back, the 8 x 8
+// text, the audio queue, clip conversion, files and folders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window and renderer with the 640 x 480 letterboxed frame.
+class MediaScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(media_init_video()) << media_error();
+        win = media_window_new("test", 640, 480);
+        ASSERT_NE(win, nullptr) << media_error();
+        ren = media_renderer_new(win);
+        ASSERT_NE(ren, nullptr) << media_error();
+        ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
+        media_draw_color(ren, 0, 0, 0, 255);
+        media_clear(ren);
+    }
+    void TearDown() override {
+        media_debug_text_close();
+        media_renderer_free(ren);
+        media_window_free(win);
+        media_quit();
+    }
+    // The frame read back, as 0xRRGGBB per pixel.
+    std::vector<uint32_t> read_back() {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (size_t i = 0; i < rgb.size() && i * 4 + 3 < rgba.size(); ++i) {
+            rgb[i] = (uint32_t{rgba[i * 4]} << 16) | (uint32_t{rgba[i * 4 + 1]} << 8) |
+                     rgba[i * 4 + 2];
+        }
+        return rgb;
+    }
+    static uint32_t at(const std::vector<uint32_t>& px, int x, int y) {
+        return px[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
+    }
+    MediaWindow* win = nullptr;
+    MediaRenderer* ren = nullptr;
+};
+
+TEST_F(MediaScreen, TexturesKeepByteOrderAndScaleByNearestPixel) {
+    // Two by one: red then blue, given as R, G, B, A bytes.
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    MediaTexture* tex = media_texture_new(ren, 2, 1);
+    ASSERT_NE(tex, nullptr) << media_error();
+    ASSERT_TRUE(media_texture_update(tex, rgba, 8));
+    media_texture_draw(ren, tex, 100, 50, 40, 20);  // each texel 20 x 20
+    const std::vector<uint32_t> px = read_back();
+    EXPECT_EQ(at(px, 100, 50), 0xFF0000u);
+    EXPECT_EQ(at(px, 119, 69), 0xFF0000u);  // no blur towards blue at the seam
+    EXPECT_EQ(at(px, 120, 50), 0x0000FFu);
+    EXPECT_EQ(at(px, 139, 69), 0x0000FFu);
+    EXPECT_EQ(at(px, 99, 50), 0x000000u);
+    EXPECT_EQ(at(px, 140, 50), 0x000000u);
+    EXPECT_EQ(at(px, 100, 70), 0x000000u);
+
+    // Colour modulation and blending apply to later draws.
+    media_texture_color(tex, 128, 128, 128);
+    media_texture_draw(ren, tex, 200, 50, 2, 1);
+    const std::vector<uint32_t> dim = read_back();
+    EXPECT_EQ(at(dim, 200, 50), 0x800000u);
+    media_texture_free(tex);
+}
+
+TEST_F(MediaScreen, ShapesUseTheDrawColour) {
+    media_draw_color(ren, 10, 200, 30, 255);
+    media_fill_rect(ren, 10, 10, 5, 5);
+    media_draw_color(ren, 255, 255, 0, 255);
+    media_outline_rect(ren, 30, 30, 10, 10);
+    const std::vector<uint32_t> px = read_back();
+    EXPECT_EQ(at(px, 10, 10), 0x0AC81Eu);
+    EXPECT_EQ(at(px, 14, 14), 0x0AC81Eu);
+    EXPECT_EQ(at(px, 15, 15), 0u);
+    EXPECT_EQ(at(px, 30, 30), 0xFFFF00u);
+    EXPECT_EQ(at(px, 35, 35), 0u);  // an outline leaves the inside alone
+}
+
+TEST_F(MediaScreen, DebugTextDrawsInTheDrawColourInsideItsCell) {
+    media_draw_color(ren, 255, 0, 0, 255);
+    media_debug_text(ren, 100.7f, 200.2f, "W");
+    const std::vector<uint32_t> px = read_back();
+    int lit = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t c = at(px, x, y);
+            if (c == 0) continue;
+            EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+            EXPECT_TRUE(x >= 100 && x < 108 && y >= 200 && y < 208) << x << "," << y;
+            ++lit;
+        }
+    }
+    EXPECT_GT(lit, 8);
+}
+
+// ---- audio ---------------------------------------------------------------------
+
+constexpr int k_s16 = 0x8010;  // signed 16-bit little-endian
+constexpr int k_f32 = 0x8120;  // 32-bit float little-endian
+
+std::vector<uint8_t> s16_frames(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+TEST(MediaAudio, ClipsAlreadyInTheStreamFormatAreKept) {
+    const std::vector<uint8_t> in = {0, 1, 127, 128, 129, 254, 255};
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(media_audio_to_u8_mono({MEDIA_AUDIO_U8, 1, MEDIA_AUDIO_RATE}, in, &out));
+    EXPECT_EQ(out, in);
+}
+
+TEST(MediaAudio, SamplesAreRoundedNotCutDown) {
+    struct Case {
+        float value;
+        uint8_t expected;
+    };
+    // 0 is silence at 128, not the 127 a cut-down rounding gives.
+    const Case cases[] = {{0.0f, 128}, {1.0f, 255}, {-1.0f, 0},   {0.5f, 192},
+                          {-0.5f, 64}, {2.0f, 255}, {-2.0f, 0},   {0.99f, 255},
+                          {0.0039f, 128}, {0.0041f, 129}};
+    std::vector<float> samples;
+    for (const Case& c : cases) samples.push_back(c.value);
+    std::vector<uint8_t> in(samples.size() * sizeof(float));
+    std::memcpy(in.data(), samples.data(), in.size());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(media_audio_to_u8_mono({k_f32, 1, MEDIA_AUDIO_RATE}, in, &out)) << media_error();
+    ASSERT_EQ(out.size(), samples.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i], cases[i].expected) << cases[i].value;
+    }
+
+    const std::vector<uint8_t> s16 = s16_frames({0, 16384, -16384, -32768, 32767});
+    ASSERT_TRUE(media_audio_to_u8_mono({k_s16, 1, MEDIA_AUDIO_RATE}, s16, &out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{128, 192, 64, 0, 255}));
+}
+
+TEST(MediaAudio, StereoAt44100BecomesMonoAt11025) {
+    // One second of silence, then one of a steady level, both channels alike.
+    std::vector<int16_t> samples(44100 * 2 * 2, 0);
+    for (size_t i = 44100 * 2; i < samples.size(); ++i) samples[i] = 16384;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(media_audio_to_u8_mono({k_s16, 2, 44100}, s16_frames(samples), &out))
+        << media_error();
+    ASSERT_EQ(out.size(), 2u * 11025u);
+    for (size_t i = 0; i < 11025 - 64; ++i) ASSERT_EQ(out[i], 128) << i;
+    EXPECT_NEAR(out[11025 + 5000], 192, 1);
+}
+
+TEST(MediaAudio, BadFormatsAndTornFramesAreRefusedOrTrimmed) {
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(media_audio_to_u8_mono({k_s16, 0, 44100}, {0, 0}, &out));
+    EXPECT_FALSE(media_audio_to_u8_mono({k_s16, 1, 0}, {0, 0}, &out));
+    EXPECT_FALSE(media_audio_to_u8_mono({0, 1, 11025}, {0, 0}, &out));
+    // Five bytes of 16-bit mono: the torn last sample is dropped.
+    ASSERT_TRUE(media_audio_to_u8_mono({k_s16, 1, MEDIA_AUDIO_RATE}, {0, 0, 0, 64, 7}, &out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{128, 192}));
+}
+
+TEST(MediaAudio, TheQueueTakesAndClears) {
+    ASSERT_TRUE(media_init_audio()) << media_error();
+    MediaStream* s = media_stream_open();
+    ASSERT_NE(s, nullptr) << media_error();
+    // Paused at first: nothing is taken.
+    const std::vector<uint8_t> tone(8000, 200);
+    ASSERT_TRUE(media_stream_put(s, tone.data(), static_cast<int>(tone.size())));
+    EXPECT_EQ(media_stream_queued(s), 8000);
+    EXPECT_EQ(media_stream_available(s), 8000);
+    EXPECT_TRUE(media_stream_resume(s));
+    media_stream_clear(s);
+    EXPECT_EQ(media_stream_queued(s), 0);
+    EXPECT_FALSE(media_stream_put(nullptr, tone.data(), 1));
+    EXPECT_EQ(media_stream_queued(nullptr), 0);
+    media_stream_free(s);
+    media_quit();
+}
+
+// ---- files and folders ----------------------------------------------------------
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zv_media_XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+TEST(MediaFiles, LoadsWholeFilesAndSaysWhyNot) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const fs::path file = tmp.path / "data.bin";
+    std::string bytes(200000, 'x');
+    bytes[0] = '\0';
+    bytes[199999] = 'z';
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(media_load_file(file.c_str(), &out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
+
+    out = {9};
+    EXPECT_FALSE(media_load_file((tmp.path / "missing").c_str(), &out));
+    EXPECT_NE(std::string(media_error()).find("No such file"), std::string::npos) << media_error();
+    EXPECT_EQ(out, std::vector<uint8_t>{9});  // untouched on failure
+    EXPECT_FALSE(media_load_file(tmp.path.c_str(), &out));  // a folder
+    EXPECT_FALSE(media_load_file(nullptr, &out));
+
+    EXPECT_TRUE(media_path_exists(file.c_str()));
+    EXPECT_TRUE(media_path_exists(tmp.path.c_str()));
+    EXPECT_FALSE(media_path_exists((tmp.path / "missing").c_str()));
+    EXPECT_FALSE(media_path_exists(nullptr));
+}
+
+TEST(MediaFiles, FoldersEndWithASlash) {
+    TempDir tmp;
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp.path);
+    EXPECT_EQ(media_current_dir(), fs::canonical(tmp.path).string() + "/");
+    fs::current_path("/");
+    EXPECT_EQ(media_current_dir(), "/");
+    fs::current_path(before);
+
+    const std::string base = media_base_dir();
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(base.back(), '/');
+    EXPECT_TRUE(fs::exists(base + "media_test"));
+
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", tmp.path.c_str(), 1);
+    const std::string pref = media_pref_dir("zorvex", "Zorvex");
+    EXPECT_EQ(pref, tmp.path.string() + "/zorvex/Zorvex/");
+    EXPECT_TRUE(fs::is_directory(pref));
+    if (old) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+}  // namespace
