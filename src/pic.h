@@ -7,7 +7,8 @@
 #include <vector>
 
 // A decoded picture or a drawing canvas: R, G, B, A bytes per pixel, rows top
-// to bottom, stride width * 4. Owns its pixels; release with pic_free.
+// to bottom, stride width * 4. Owns its pixels (from malloc); release with
+// pic_free. Lowering height afterwards (dropping bottom rows) is allowed.
 struct Picture {
     int32_t width = 0;
     int32_t height = 0;
@@ -54,3 +55,7 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
                   bool log);
 // Frees count pictures of an array and clears the slots.
 void pic_free_all(Picture** pics, int count);
+
+// Reads "<root>/ZVCOLOR/<type>/<file>" (type "PPIC" or "PPCT") and decodes
+// image `index`; null on any failure, nothing logged.
+Picture* pic_load_resource(const char* root, const char* type, const char* file, int index);
