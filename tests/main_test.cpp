@@ -335,13 +335,14 @@ struct ProgramRun {
     std::string log;
 };
 
-// Runs `program` in `dir` with only the given hook variables set.
-ProgramRun run_program(const fs::path& program, const fs::path& dir, const std::string& hooks) {
+// Runs `program` headless in `dir` with none of the hook variables but those
+// in `settings`, which may also override the drivers.
+ProgramRun run_program(const fs::path& program, const fs::path& dir, const std::string& settings) {
     const fs::path log = dir / "run.log";
     const std::string command = "cd '" + dir.string() +
                                 "' && env -u PORT_SHOT -u PORT_ROUND -u PORT_TICKS -u PORT_FIRE "
                                 "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                                hooks + " '" + program.string() + "' > '" + log.string() +
+                                settings + " '" + program.string() + "' > '" + log.string() +
                                 "' 2>&1";
     ProgramRun run;
     const int status = std::system(command.c_str());
@@ -395,6 +396,16 @@ TEST_F(ShellProgram, UnwritableShotIsLoggedAndStillEndsCleanly) {
     EXPECT_NE(run.log.find("could not write " + shot.string()), std::string::npos) << run.log;
     EXPECT_FALSE(fs::exists(shot));
     EXPECT_FALSE(fs::exists(tmp.path / "missing"));
+}
+
+TEST_F(ShellProgram, NoVideoEndsWithExitCodeOne) {
+    const fs::path shot = tmp.path / "shot.ppm";
+    const ProgramRun run = run_program(program, tmp.path,
+                                       "SDL_VIDEODRIVER=no_such_driver PORT_SHOT='" +
+                                           shot.string() + "'");
+    EXPECT_EQ(run.exit_code, 1) << run.log;
+    EXPECT_NE(run.log.find("SDL_Init: "), std::string::npos) << run.log;
+    EXPECT_FALSE(fs::exists(shot));
 }
 
 }  // namespace
