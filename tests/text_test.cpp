@@ -1,0 +1,428 @@
+// Text: measuring, the face and size choice, the 8 x 8 fallback, glyph drawing
+// on the software renderer, and the word wrapping of paragraphs.
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media.h"
+
+namespace {
+
+constexpr const char* k_regular = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* k_bold = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
+
+struct Screen {
+    std::vector<uint8_t> rgba;
+    int w = 0;
+    int h = 0;
+
+    const uint8_t* at(int x, int y) const {
+        return rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 4;
+    }
+    bool lit(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return p[0] || p[1] || p[2];
+    }
+};
+
+// The lit pixels' bounding box, or found == false for a black screen.
+struct Box {
+    bool found = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
+};
+
+Box lit_box(const Screen& s) {
+    Box box;
+    for (int y = 0; y < s.h; ++y) {
+        for (int x = 0; x < s.w; ++x) {
+            if (!s.lit(x, y)) continue;
+            if (!box.found) box = {true, x, y, x, y};
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+        }
+    }
+    return box;
+}
+
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool video = media_init_video();
+        ASSERT_TRUE(video) << media_error();
+        window = media_window_new("text", 640, 480);
+        ASSERT_NE(window, nullptr) << media_error();
+        renderer = media_renderer_new(window);
+        ASSERT_NE(renderer, nullptr) << media_error();
+        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+    }
+
+    void TearDown() override {
+        text_close();
+        text_use_default_fonts();
+        media_renderer_free(renderer);
+        media_window_free(window);
+    }
+
+    bool fonts_installed() const {
+        return media_path_exists(k_regular) && media_path_exists(k_bold);
+    }
+
+    int open_with(const char* regular, const char* bold) {
+        text_use_fonts(regular, bold);
+        return text_open(renderer);
+    }
+
+    // What the renderer shows after `paint` on a black screen.
+    Screen shot(const std::function<void()>& paint) {
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_clear(renderer);
+        paint();
+        Screen s;
+        EXPECT_TRUE(media_read_pixels(renderer, &s.rgba, &s.w, &s.h)) << media_error();
+        return s;
+    }
+
+    MediaWindow* window = nullptr;
+    MediaRenderer* renderer = nullptr;
+};
+
+#define NEED_FONTS()                                                             \
+    do {                                                                         \
+        if (!fonts_installed()) GTEST_SKIP() << "Liberation Sans is not installed"; \
+    } while (0)
+
+// ---- with both faces -----------------------------------------------------
+
+TEST_F(TextTest, WidthIsTheSumOfTheCharacterAdvances) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    struct Case {
+        const char* str;
+        int size;
+        int bold;
+    };
+    constexpr Case k_cases[] = {
+        {"Yes", 9, 1}, {"No", 9, 1}, {"Score: 1234  Wave: 3", 9, 0}, {"High Scores", 12, 1},
+        {"AVAVAV To", 12, 0},  // pairs a kerning table would pull together
+    };
+    for (const Case& c : k_cases) {
+        int sum = 0;
+        for (const char* p = c.str; *p; ++p) {
+            const char one[2] = {*p, 0};
+            sum += text_width(one, c.size, c.bold);
+        }
+        EXPECT_EQ(text_width(c.str, c.size, c.bold), sum) << c.str;
+        EXPECT_GT(sum, 0) << c.str;
+    }
+    EXPECT_EQ(text_width(nullptr, 9, 1), 0);
+    EXPECT_EQ(text_width("", 12, 0), 0);
+    // The faces are really two: bold is wider.
+    EXPECT_GT(text_width("Mississippi wombats", 12, 1), text_width("Mississippi wombats", 12, 0));
+}
+
+TEST_F(TextTest, SizeArgumentsPickNineOrTwelvePixels) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    const char* sample = "Game Paused...";
+    for (int bold = 0; bold < 2; ++bold) {
+        struct Pair {
+            int size;
+            int same_as;
+        };
+        for (const Pair& p : {Pair{10, 9}, Pair{1, 9}, Pair{11, 12}, Pair{40, 12}}) {
+            EXPECT_EQ(text_line(p.size, bold), text_line(p.same_as, bold)) << p.size;
+            EXPECT_EQ(text_ascent(p.size, bold), text_ascent(p.same_as, bold)) << p.size;
+            EXPECT_EQ(text_width(sample, p.size, bold), text_width(sample, p.same_as, bold))
+                << p.size;
+        }
+        EXPECT_GE(text_line(9, bold), 9);
+        EXPECT_GE(text_line(12, bold), 12);
+        EXPECT_GT(text_line(12, bold), text_line(9, bold));
+        EXPECT_GT(text_width(sample, 12, bold), text_width(sample, 9, bold));
+        EXPECT_GT(text_ascent(9, bold), 0);
+        EXPECT_LE(text_ascent(12, bold), text_line(12, bold));
+    }
+}
+
+TEST_F(TextTest, BytesOutsidePrintableAsciiAreQuestionMarks) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    const int question = text_width("?", 9, 0);
+    ASSERT_NE(question, text_width("m", 9, 0));
+    for (const char* odd : {"\xE9", "\t", "\x01", "\x1F", "\x7F", "\xFF"}) {
+        EXPECT_EQ(text_width(odd, 9, 0), question) << static_cast<int>(
+            static_cast<unsigned char>(odd[0]));
+    }
+    EXPECT_EQ(text_width("caf\xE9\tok", 12, 1), text_width("caf??ok", 12, 1));
+
+    const Screen odd = shot([&] { text_draw(renderer, 40, 40, "a\xE9\tb", 12, 0, 255, 255, 255); });
+    const Screen plain = shot([&] { text_draw(renderer, 40, 40, "a??b", 12, 0, 255, 255, 255); });
+    ASSERT_TRUE(lit_box(plain).found);
+    EXPECT_EQ(odd.rgba, plain.rgba);
+}
+
+TEST_F(TextTest, GlyphsAreDrawnInTheColourAboveTheBaseline) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    struct Case {
+        int r, g, b;
+        int size, bold;
+    };
+    constexpr Case k_cases[] = {
+        {255, 0, 0, 12, 0}, {0, 255, 0, 9, 1}, {200, 100, 50, 12, 1}};
+    const float x = 100.7f, y = 50.4f;  // positions are truncated
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b << " size " << c.size);
+        const Screen s = shot([&] { text_draw(renderer, x, y, "HEH", c.size, c.bold, c.r, c.g, c.b); });
+        const Box box = lit_box(s);
+        ASSERT_TRUE(box.found);
+        const int baseline = 50 + text_ascent(c.size, c.bold);
+        // Capitals stand on the baseline and start at the pen.
+        EXPECT_GE(box.x0, 100);
+        EXPECT_LE(box.x0, 103);
+        EXPECT_LT(box.x1, 100 + text_width("HEH", c.size, c.bold));
+        EXPECT_GE(box.y0, 50);
+        EXPECT_LT(box.y1, baseline);
+        EXPECT_GE(box.y1, baseline - 2);
+        EXPECT_GE(box.y1 - box.y0 + 1, c.size * 6 / 10);  // a real capital's height
+        // Full coverage shows the colour itself, edges a darker share of it.
+        bool full = false;
+        for (int py = box.y0; py <= box.y1; ++py) {
+            for (int px = box.x0; px <= box.x1; ++px) {
+                const uint8_t* p = s.at(px, py);
+                if (p[0] == c.r && p[1] == c.g && p[2] == c.b) full = true;
+                EXPECT_LE(p[0], c.r);
+                EXPECT_LE(p[1], c.g);
+                EXPECT_LE(p[2], c.b);
+            }
+        }
+        EXPECT_TRUE(full);
+        // Descenders reach below the baseline while the capital keeps its place.
+        const Box low = lit_box(
+            shot([&] { text_draw(renderer, x, y, "Hpq", c.size, c.bold, c.r, c.g, c.b); }));
+        ASSERT_TRUE(low.found);
+        EXPECT_EQ(low.y0, box.y0);
+        EXPECT_GT(low.y1, baseline);
+    }
+}
+
+TEST_F(TextTest, ParagraphLinesAreDrawnOneLineHeightApart) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    const int h = text_line(9, 0);
+    // The space after "faces" still fits; "a" overflows.
+    const float max_width = static_cast<float>(text_width("Catch the faces ", 9, 0));
+    const Screen block = shot([&] {
+        text_block(renderer, 30, 60, max_width, "Catch the faces and\n\nthrow pies", 9, 0, 255,
+                   255, 0);
+    });
+    const Screen lines = shot([&] {
+        text_draw(renderer, 30, 60, "Catch the faces", 9, 0, 255, 255, 0);
+        text_draw(renderer, 30, static_cast<float>(60 + h), "and", 9, 0, 255, 255, 0);
+        text_draw(renderer, 30, static_cast<float>(60 + 3 * h), "throw pies", 9, 0, 255, 255, 0);
+    });
+    ASSERT_TRUE(lit_box(lines).found);
+    EXPECT_EQ(block.rgba, lines.rgba);
+}
+
+TEST_F(TextTest, DefaultPlacesFindTheInstalledFonts) {
+    NEED_FONTS();
+    text_use_default_fonts();
+    EXPECT_EQ(text_open(renderer), 0);
+    EXPECT_NE(text_width("abc", 9, 0), 24);
+    EXPECT_NE(text_line(12, 1), 8);
+}
+
+TEST_F(TextTest, CloseForgetsTheFacesAndReopenDrawsAgain) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    const Screen first = shot([&] { text_draw(renderer, 10, 10, "Yes No", 9, 1, 255, 255, 255); });
+    ASSERT_TRUE(lit_box(first).found);
+    text_close();
+    EXPECT_EQ(text_width("Yes No", 9, 1), 48);
+    EXPECT_EQ(text_line(9, 1), 8);
+    ASSERT_EQ(text_open(renderer), 0);
+    const Screen again = shot([&] { text_draw(renderer, 10, 10, "Yes No", 9, 1, 255, 255, 255); });
+    EXPECT_EQ(again.rgba, first.rgba);
+}
+
+// ---- with one face or none -------------------------------------------------
+
+TEST_F(TextTest, AMissingFaceIsReplacedByTheOther) {
+    NEED_FONTS();
+    struct Metrics {
+        int width, line, ascent;
+    };
+    const char* sample = "Mississippi wombats";
+    auto metrics = [&](int size, int bold) {
+        return Metrics{text_width(sample, size, bold), text_line(size, bold), text_ascent(size, bold)};
+    };
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    const Metrics regular[2] = {metrics(9, 0), metrics(12, 0)};
+    const Metrics bold[2] = {metrics(9, 1), metrics(12, 1)};
+    text_close();
+
+    struct Case {
+        const char* regular_file;
+        const char* bold_file;
+        const Metrics* expected_regular;
+        const Metrics* expected_bold;
+    };
+    const Case k_cases[] = {
+        {k_regular, nullptr, regular, regular},
+        {nullptr, k_bold, bold, bold},
+        {k_regular, "/nonexistent/Bold.ttf", regular, regular},
+    };
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.bold_file ? c.bold_file : "no bold file");
+        const int opened = open_with(c.regular_file, c.bold_file);
+        EXPECT_EQ(opened == 0, c.bold_file == k_bold);
+        for (int s = 0; s < 2; ++s) {
+            const int size = s ? 12 : 9;
+            for (int want_bold = 0; want_bold < 2; ++want_bold) {
+                const Metrics got = metrics(size, want_bold);
+                const Metrics& expected = want_bold ? c.expected_bold[s] : c.expected_regular[s];
+                EXPECT_EQ(got.width, expected.width) << size << " bold " << want_bold;
+                EXPECT_EQ(got.line, expected.line) << size << " bold " << want_bold;
+                EXPECT_EQ(got.ascent, expected.ascent) << size << " bold " << want_bold;
+            }
+        }
+        text_close();
+    }
+}
+
+TEST_F(TextTest, WithoutFontsTheEightPixelTextIsUsed) {
+    EXPECT_NE(open_with(nullptr, "/nonexistent/font.ttf"), 0);
+    for (int bold = 0; bold < 2; ++bold) {
+        EXPECT_EQ(text_width("abc", 9, bold), 24);
+        EXPECT_EQ(text_width("\xE9\t", 12, bold), 16);
+        EXPECT_EQ(text_width("", 9, bold), 0);
+        EXPECT_EQ(text_width(nullptr, 9, bold), 0);
+        for (int size : {9, 12}) {
+            EXPECT_EQ(text_line(size, bold), 8);
+            EXPECT_EQ(text_ascent(size, bold), 8);
+        }
+    }
+
+    const Screen s = shot([&] { text_draw(renderer, 20.6f, 30, "abc", 9, 0, 0, 200, 0); });
+    const Box box = lit_box(s);
+    ASSERT_TRUE(box.found);
+    EXPECT_GE(box.x0, 20);
+    EXPECT_LE(box.x1, 20 + 24);
+    EXPECT_GE(box.y0, 30);
+    EXPECT_LT(box.y1, 30 + 8);
+    for (int y = box.y0; y <= box.y1; ++y) {
+        for (int x = box.x0; x <= box.x1; ++x) {
+            if (!s.lit(x, y)) continue;
+            const uint8_t* p = s.at(x, y);
+            EXPECT_EQ(p[0], 0);
+            EXPECT_EQ(p[1], 200);
+            EXPECT_EQ(p[2], 0);
+        }
+    }
+
+    const Screen nothing = shot([&] {
+        text_draw(renderer, 20, 30, nullptr, 9, 0, 255, 255, 255);
+        text_draw(renderer, 20, 30, "", 9, 0, 255, 255, 255);
+    });
+    EXPECT_FALSE(lit_box(nothing).found);
+}
+
+TEST_F(TextTest, WithoutFontsParagraphsUseEightPixelCells) {
+    open_with(nullptr, nullptr);
+    // "abc " would be 32 pixels, over 30: the words go on lines of their own.
+    const Screen block = shot([&] { text_block(renderer, 16, 16, 30, "abc def", 9, 0, 255, 0, 255); });
+    const Screen lines = shot([&] {
+        text_draw(renderer, 16, 16, "abc", 9, 0, 255, 0, 255);
+        text_draw(renderer, 16, 24, "def", 9, 0, 255, 0, 255);
+    });
+    ASSERT_TRUE(lit_box(lines).found);
+    EXPECT_EQ(block.rgba, lines.rgba);
+}
+
+// ---- wrapping ------------------------------------------------------------------
+
+int five_pixels(unsigned char, const void*) { return 5; }
+
+std::vector<std::string> wrap_lines(const std::string& str, float max_width) {
+    std::vector<std::string> lines;
+    for (const TextSpan& span : text_wrap(str.c_str(), max_width, five_pixels, nullptr)) {
+        lines.push_back(str.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
+    }
+    return lines;
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(TextWrap, BreaksLikeTheGameTexts) {
+    struct Case {
+        const char* what;
+        std::string str;
+        float max_width;
+        std::vector<std::string> lines;
+    };
+    const Case k_cases[] = {
+        {"3-letter words at 30", "abc def ghi", 30, {"abc", "def", "ghi"}},
+        // The space after "cd" overflows, so the break goes to the space before
+        // it; "cd ef" is then exactly 25 wide and fits.
+        {"a space that overflows is not the break", "ab cd ef", 25, {"ab", "cd ef"}},
+        {"two-letter words one per line", "ab cd ef", 24, {"ab", "cd", "ef"}},
+        {"fits exactly", "ab cd", 25, {"ab cd"}},
+        {"a long word is cut", "abcdefghij", 22, {"abcd", "efgh", "ij"}},
+        {"a space overflowing with no earlier space", "abcd efgh", 20, {"abcd", "efgh"}},
+        {"a leading space is no break point", " abcdef", 20, {" abc", "def"}},
+        {"leading spaces of the text remain", "  ab cd", 1000, {"  ab cd"}},
+        {"each line gets at least one character", "abc", 3, {"a", "b", "c"}},
+        {"extra spaces at a break are skipped", "ab   cd  ef", 25, {"ab  ", "cd ", "ef"}},
+        {"the last space wins", "a b c d e f", 32, {"a b c", "d e f"}},
+        {"a blank line", "abc\n\ndef", 1000, {"abc", "", "def"}},
+        {"spaces after a newline are skipped", "abc\n   def", 1000, {"abc", "def"}},
+        {"spaces after a blank line stay", "ab\n\n  cd", 1000, {"ab", "", "  cd"}},
+        {"newlines at the start", "\n\nab", 1000, {"", "", "ab"}},
+        {"a lone newline", "\n", 1000, {""}},
+        {"a trailing newline adds nothing", "abc\n", 1000, {"abc"}},
+        {"empty text", "", 1000, {}},
+        {"150 characters at most", repeat("x", 200), 1e9f, {repeat("x", 150), repeat("x", 50)}},
+        {"the 150 limit breaks at a space",
+         repeat("abcd ", 40),
+         1e9f,
+         {repeat("abcd ", 29) + "abcd", repeat("abcd ", 10)}},
+        {"150 characters then a newline", repeat("x", 150) + "\nab", 1e9f, {repeat("x", 150), "ab"}},
+        {"150 characters then the end", repeat("x", 150), 1e9f, {repeat("x", 150)}},
+    };
+    for (const Case& c : k_cases) {
+        EXPECT_EQ(wrap_lines(c.str, c.max_width), c.lines) << c.what;
+    }
+}
+
+TEST(TextWrap, UsesTheGivenWidthsAndAcceptsNothing) {
+    auto width_of = [](unsigned char c, const void* context) {
+        return c == 'W' ? *static_cast<const int*>(context) : 2;
+    };
+    const std::string str = "iiii WW iiii";
+    auto lines_with = [&](int wide) {
+        std::vector<std::string> lines;
+        for (const TextSpan& span : text_wrap(str.c_str(), 30, width_of, &wide)) {
+            lines.push_back(
+                str.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.length)));
+        }
+        return lines;
+    };
+    EXPECT_EQ(lines_with(2), (std::vector<std::string>{"iiii WW iiii"}));
+    EXPECT_EQ(lines_with(12), (std::vector<std::string>{"iiii", "WW", "iiii"}));
+    EXPECT_TRUE(text_wrap(nullptr, 30, five_pixels, nullptr).empty());
+    EXPECT_TRUE(text_wrap("abc", 30, nullptr, nullptr).empty());
+}
+
+}  // namespace
