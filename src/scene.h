@@ -1,0 +1,125 @@
+// Scenes and sprites: ordered sprite lists advanced in fixed steps, frame
+// animation, collisions by boxes, class bits and groups, painting, and the
+// byte-coded motion scripts that drive most sprites.
+#pragma once
+
+#include <cstdint>
+
+struct Picture;
+struct Sprite;
+struct ScriptState;
+
+// Callbacks are plain function pointers; a sprite reaches its owner's state
+// through `owner`.
+using SpriteFn = void (*)(Sprite* sprite);
+using SpriteMotionFn = void (*)(Sprite* sprite, int32_t first_step);
+using SpriteHitFn = void (*)(Sprite* self, Sprite* other, int32_t first);
+using SpriteHitTestFn = int32_t (*)(Sprite* self, Sprite* other, int32_t first);
+using SpritePaintFn = void (*)(Sprite* sprite, Picture* canvas, int32_t clip_w, int32_t clip_h);
+using ScriptHookFn = int32_t (*)(int32_t operand, Sprite* sprite, ScriptState* state,
+                                 int32_t fresh);
+
+// Motion-script opcodes. A record is: opcode, length byte (how far pc moves
+// past it), then signed 16-bit little-endian operands.
+inline constexpr uint8_t OP_NOP = 0;
+inline constexpr uint8_t OP_HIDE = 1;
+inline constexpr uint8_t OP_SHOW = 2;
+inline constexpr uint8_t OP_MOVE_TO = 3;
+inline constexpr uint8_t OP_MOVE_BY = 4;
+inline constexpr uint8_t OP_FRAME = 5;
+inline constexpr uint8_t OP_FRAME_NEXT = 6;
+inline constexpr uint8_t OP_FRAME_PREV = 7;
+inline constexpr uint8_t OP_PAINT_MODE = 8;
+inline constexpr uint8_t OP_WAIT = 9;
+inline constexpr uint8_t OP_RESTART = 10;
+inline constexpr uint8_t OP_SOUND = 11;
+inline constexpr uint8_t OP_HOOK = 12;
+inline constexpr uint8_t OP_END_ALT = 13;
+inline constexpr uint8_t OP_END = 14;
+inline constexpr uint8_t OP_SOUND_ALT = 15;
+
+// A sprite's progress through its script; the script bytes are never written,
+// so one table can drive many sprites.
+struct ScriptState {
+    const uint8_t* code = nullptr;
+    int32_t pc = 0;     // byte offset of the current record
+    int32_t count = 0;  // steps done in the current timed record
+    int32_t total = 0;  // its length in steps; count != total: in progress
+    int32_t fx = 0;     // 16.16 glide accumulators
+    int32_t fy = 0;
+    int32_t fdx = 0;    // 16.16 glide increments per step
+    int32_t fdy = 0;
+    ScriptHookFn hook = nullptr;
+    void* hook_data = nullptr;
+};
+
+struct Sprite {
+    int32_t group = 0;        // same group never collides
+    int32_t tag = 0;          // the owner's own; never touched here
+    int32_t step_count = 0;
+    int32_t step_every = 1;   // behaviour runs every step_every-th step
+    int32_t vx = 0;           // velocity per behaviour step when motion is null
+    int32_t vy = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t box_left = 0;
+    int32_t box_top = 0;
+    int32_t box_right = 0;
+    int32_t box_bottom = 0;
+    int32_t visible = 1;
+    Picture* pic = nullptr;   // current frame, not owned
+    Picture* mask = nullptr;  // current mask, not owned
+    Picture** frames = nullptr;
+    Picture** masks = nullptr;
+    uint32_t hit_class = 0;   // tested only against sprites sharing a bit
+    int32_t hit_done = 0;
+    int32_t fresh = 1;        // until the end of its first processed step
+    int32_t dead = 0;
+    int32_t anim_count = 0;
+    int32_t anim_every = 0;   // 0: no automatic frame steps
+    int32_t frame = 0;        // negative keeps the current pic
+    int32_t frame_count = 0;
+    int32_t frame_step = 1;
+    int32_t frame_mode = 0;   // 0 bounce, 1 wrap, other: no range check
+    int32_t paint_mode = 0;   // negative with a mask: paint through the mask
+    ScriptState* script = nullptr;  // owned
+    SpriteFn pre_move = nullptr;
+    SpriteMotionFn motion = nullptr;
+    SpriteFn post_move = nullptr;
+    SpriteHitFn on_hit = nullptr;
+    SpriteHitTestFn hit_test = nullptr;
+    SpritePaintFn on_paint = nullptr;
+    SpriteFn on_tick = nullptr;
+    void* owner = nullptr;
+    Sprite* prev = nullptr;
+    Sprite* next = nullptr;
+};
+
+struct Scene {
+    int32_t tick_div = 1;
+    int32_t started = 0;
+    int32_t last_tick = 0;    // clock at the last scene_due that gave steps
+    Sprite* head = nullptr;   // processed first, painted last (on top)
+    Sprite* tail = nullptr;
+};
+
+Scene* scene_new(int32_t div);
+void scene_free(Scene* scene);
+Sprite* scene_add(Scene* scene, Picture* pic, Picture* mask, int32_t x, int32_t y,
+                  int32_t paint_mode);
+Sprite* scene_insert(Scene* scene, Sprite* before, Picture* pic, Picture* mask, int32_t x,
+                     int32_t y, int32_t paint_mode);
+Picture* sprite_sync(Sprite* sprite);
+void scene_run(Scene* scene, int32_t steps);
+int32_t scene_due(Scene* scene);
+void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h);
+
+// Attaches a script and makes move_sprite the sprite's motion routine. Set
+// hook and hook_data on sprite->script afterwards if wanted.
+void sprite_set_script(Sprite* sprite, const uint8_t* code);
+// The script interpreter: one call per behaviour step.
+void move_sprite(Sprite* sprite, int32_t first_step = 0);
+
+// Replaces the animation clock (units of 17 ms) for tests; null restores
+// media_ticks_ms() / 17.
+void scene_set_clock(int32_t (*clock)());
