@@ -261,7 +261,7 @@ void shell_boards_timeout(Shell& shell) {
 }
 
 void shell_game_step(Shell& shell) {
-    if (shell.game == 0 || shell.overlay != OVERLAY_NONE) return;
+    if (shell.game < 1 || shell.game > SHELL_GAMES || shell.overlay != OVERLAY_NONE) return;
     // Without a tree no play state can be built; the window stays black.
     if (!shell.plays[shell.game - 1]) return;
 }

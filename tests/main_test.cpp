@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -95,10 +96,20 @@ TEST(ResourcesUnder, GivesUpOnShortOrEmptyInput) {
     EXPECT_EQ(resources_under("relative"), nullptr);
 }
 
-TEST(ResourcesUnder, OverlongInputIsCutNotOverrun) {
+TEST(ResourcesUnder, OverlongPathsAreNotTestedCut) {
     std::string deep;
     while (deep.size() < 3000) deep += "x/";
     EXPECT_EQ(resources_under(deep.c_str()), nullptr);
+
+    // A start folder so long that its marker path does not fit: the cut path
+    // names another file, which must not pass for the marker.
+    TempDir tmp;
+    std::string dir = tmp.slash();
+    while (dir.size() < 1010) dir += std::string(std::min<size_t>(200, 1010 - dir.size()), 'l') + "/";
+    const std::string marker = dir + "build/res/ZORVEX.RC";
+    ASSERT_GT(marker.size(), 1023u);
+    touch(marker.substr(0, 1023));
+    EXPECT_EQ(root_of(dir.c_str()), "(null)");
 }
 
 // ---- the test hooks ---------------------------------------------------------------
