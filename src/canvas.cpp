@@ -1,0 +1,20 @@
+#include "canvas.h"
+
+#include "media.h"
+#include "pic.h"
+
+MediaTexture* canvas_texture_new(MediaRenderer* renderer, const Picture* canvas) {
+    if (!renderer || !canvas || !canvas->pixels) return nullptr;
+    MediaTexture* texture = media_texture_new(renderer, canvas->width, canvas->height);
+    if (!texture) return nullptr;
+    if (!canvas_texture_update(texture, canvas)) {
+        media_texture_free(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+bool canvas_texture_update(MediaTexture* texture, const Picture* canvas) {
+    if (!texture || !canvas || !canvas->pixels) return false;
+    return media_texture_update(texture, canvas->pixels, canvas->width * 4);
+}

@@ -1,0 +1,13 @@
+// Canvas textures: a Picture canvas uploaded as a static texture of its size.
+// Every screen that paints in software and shows the result uses these.
+#pragma once
+
+struct MediaRenderer;
+struct MediaTexture;
+struct Picture;
+
+// A texture of the canvas's size holding its pixels; null if the texture
+// cannot be made or the upload fails (the half-made texture is destroyed).
+MediaTexture* canvas_texture_new(MediaRenderer* renderer, const Picture* canvas);
+// Uploads the canvas into a texture of the same size; false on any failure.
+bool canvas_texture_update(MediaTexture* texture, const Picture* canvas);

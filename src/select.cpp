@@ -1,0 +1,429 @@
+#include "select.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <new>
+
+#include "canvas.h"
+#include "media.h"
+#include "pic.h"
+#include "scene.h"
+#include "script.h"
+#include "text.h"
+
+namespace {
+
+constexpr int k_board_w = 514;
+constexpr int k_board_h = 344;
+constexpr int k_strip_h = 35;
+constexpr int k_bottom_strip_y = 310;
+constexpr int k_panel_w = 125;
+constexpr int k_panel_h = 58;
+constexpr int k_text_size = 9;
+constexpr uint8_t k_board_rgb[3] = {255, 204, 153};
+constexpr const char* k_prompt = "Click on the Zorvex game you want to play!";
+
+// The board and every placed box move by this much under frame set 3.
+constexpr int k_set3_dx = 47;
+constexpr int k_set3_dy = 36;
+
+constexpr uint32_t k_step_ms = 51;
+constexpr uint32_t k_max_steps = 3;
+constexpr uint32_t k_away_ms = 500;  // longer without a tick: the screen was hidden
+constexpr int64_t k_idle_seconds = 30;
+
+enum StripKind : int32_t { STRIP_NONE = 0, STRIP_TOP = 1, STRIP_BOTTOM = 2 };
+
+struct FramePiece {
+    int32_t x, y;
+};
+// Per frame piece (top, left, right, bottom): sets 0..2, then set 3.
+constexpr FramePiece k_frame_pieces[2][4] = {
+    {{-2, -18}, {-2, 67}, {575, 67}, {-2, 411}},
+    {{-2, -18}, {-2, 103}, {622, 103}, {-2, 447}},
+};
+
+// The strips slide their picture 2 pixels a step and jump back.
+constexpr auto k_line_a = script(move_to(0, -256, 1), show(), move_by(128, 256, 0), restart());
+constexpr auto k_line_b = script(move_to(0, 0, 1), show(), move_by(128, -256, 0), restart());
+static_assert(k_line_a.size() == 20 && k_line_b.size() == 20);
+
+constexpr auto k_view1 =
+    script(wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
+           frame_next(), move_by(1, -7, 0), move_by(2, -4, 0), move_by(8, 16, 0), frame_prev(),
+           wait(2), frame_prev(), wait(2), frame_prev(), restart());
+static_assert(k_view1.size() == 70);
+
+constexpr auto k_view2 =
+    script(wait(2), frame_next(), wait(1), frame_next(), wait(1), frame_next(), move_by(2, 10, 0),
+           move_by(4, -10, 0), frame_prev(), wait(2), frame_prev(), wait(2), frame_prev(),
+           restart());
+static_assert(k_view2.size() == 50);
+
+constexpr auto k_view3 =
+    script(nop(), repeat<6>(wait(2), frame_next()), wait(2), frame(0), restart());
+static_assert(k_view3.size() == 48);
+
+// Up three frames and back, twice; a pause; up and back with waits between.
+constexpr auto k_view5a = script(
+    repeat<2>(repeat<3>(wait(2), frame_next()), wait(2), frame_prev(), frame_prev(), frame_prev()),
+    repeat<4>(wait(2)), frame_next(), frame_next(), frame_next(),
+    repeat<3>(wait(2), frame_prev()), wait(2), frame_next(), frame_next(), frame_next(),
+    repeat<3>(wait(2), frame_prev()), wait(2), restart());
+static_assert(k_view5a.size() == 130);
+
+constexpr auto k_view5b =
+    script(wait(4), move_by(0, -4, 0), repeat<4>(frame_next(), wait(4)), wait(4),
+           repeat<3>(frame_prev(), wait(4)), frame_prev(), move_by(0, 4, 0), wait(4), restart());
+static_assert(k_view5b.size() == 74);
+
+constexpr auto k_view6 = script(move_by(2, 0, 16), move_by(2, 0, -16), move_by(2, 0, -4),
+                                move_by(1, 0, -1), move_by(1, 0, 1), move_by(2, 0, 4), restart());
+static_assert(k_view6.size() == 50);
+
+// One preview sprite: where it sits in its area and which bank images it uses.
+struct PreviewSprite {
+    int32_t x, y;
+    int32_t first_frame;
+    int32_t first_mask;
+    int32_t frame_count;
+    int32_t images_used;  // frames and masks it needs, counted from first_frame
+    const uint8_t* code;  // null: no script
+    int32_t anim_every;
+    int32_t frame_after_sync;
+};
+
+struct Preview {
+    const char* bank;
+    int32_t image_count;
+    int32_t sprite_count;
+    PreviewSprite sprites[3];
+};
+
+// Game order, as in k_games; each area's rectangle is the game's preview.
+constexpr Preview k_previews[6] = {
+    {"6100.pic", 8, 1, {{16, 0, 0, 4, 4, 8, k_view1.data(), 0, 0}}},
+    {"7100.pic", 8, 1, {{0, 0, 0, 4, 4, 8, k_view2.data(), 0, 0}}},
+    {"8100.pic", 14, 1, {{0, 0, 0, 7, 7, 14, k_view3.data(), 0, 0}}},
+    {"17100.pic", 6, 3,
+     {{0, 6, 0, 3, 3, 6, nullptr, 3, 1},
+      {22, 0, 0, 3, 3, 6, nullptr, 3, 2},
+      {44, 6, 0, 3, 3, 6, nullptr, 3, 0}}},
+    {"16100.pic", 20, 3,
+     {{4, 0, 0, 4, 4, 8, k_view5a.data(), 0, 0},
+      {4, 17, 8, 13, 5, 10, k_view5b.data(), 0, 0},
+      {4, 25, 18, 19, 1, 2, nullptr, 0, 0}}},
+    // Only two images: the picture and its mask; the frame never changes.
+    {"18100.pic", 2, 1, {{0, 1, 0, 1, 5, 2, k_view6.data(), 0, 0}}},
+};
+
+uint32_t default_ms_clock() { return static_cast<uint32_t>(media_ticks_ms()); }
+int64_t default_wall_clock() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int frame_set = -1;
+uint32_t (*ms_clock)() = default_ms_clock;
+int64_t (*wall_clock)() = default_wall_clock;
+
+void board_origin(int32_t* x, int32_t* y) {
+    *x = 61;
+    *y = 67;
+    if (select_frame_set() == 3) {
+        *x += k_set3_dx;
+        *y += k_set3_dy;
+    }
+}
+
+void put_pixel(Picture* canvas, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+    if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height) return;
+    uint8_t* p = canvas->pixels + (static_cast<size_t>(y) * canvas->width + x) * 4;
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = 255;
+}
+
+// A white panel with a two-pixel black rim and rounded corners (outer radius
+// 8, inner 6); pixels cut off at the corners keep what lies under them.
+void draw_panel(Picture* canvas, int32_t x, int32_t y, int32_t w, int32_t h) {
+    for (int32_t r = 0; r < h; ++r) {
+        for (int32_t c = 0; c < w; ++c) {
+            const bool corner_col = c < 8 || c >= w - 8;
+            const bool corner_row = r < 8 || r >= h - 8;
+            int32_t d2 = 0;
+            if (corner_col && corner_row) {
+                const int32_t dx = c - (c < 8 ? 8 : w - 9);
+                const int32_t dy = r - (r < 8 ? 8 : h - 9);
+                d2 = dx * dx + dy * dy;
+                if (d2 > 64) continue;
+            }
+            const bool inside = c >= 2 && c < w - 2 && r >= 2 && r < h - 2 && d2 <= 36;
+            const uint8_t v = inside ? 255 : 0;
+            put_pixel(canvas, x + c, y + r, v, v, v);
+        }
+    }
+}
+
+// Claims the next live area; null when all are taken or its scene or canvas
+// cannot be made (the area still counts and is never drawn).
+SelectArea* claim_area(SelectScreen* screen, MediaRenderer* renderer, SelectRect rect,
+                       int32_t strip_kind, int32_t divisor) {
+    if (screen->area_count >= k_select_max_areas) return nullptr;
+    SelectArea* area = &screen->areas[screen->area_count++];
+    area->x = rect.x;
+    area->y = rect.y;
+    area->w = rect.w;
+    area->h = rect.h;
+    area->strip_kind = strip_kind;
+    area->scene = scene_new(divisor);
+    area->canvas = pic_canvas(rect.w, rect.h, 255, 255, 255);
+    if (!area->scene || !area->canvas) {
+        scene_free(area->scene);
+        pic_free(area->canvas);
+        area->scene = nullptr;
+        area->canvas = nullptr;
+        return nullptr;
+    }
+    area->texture = canvas_texture_new(renderer, area->canvas);
+    return area;
+}
+
+void load_strip(SelectScreen* screen, MediaRenderer* renderer, const char* root,
+                int32_t strip_kind) {
+    const bool top = strip_kind == STRIP_TOP;
+    const SelectRect rect = {0, top ? 0 : k_bottom_strip_y, k_board_w, k_strip_h};
+    SelectArea* area = claim_area(screen, renderer, rect, strip_kind, 2);
+    if (!area) return;
+    pic_load_bank(root, "5000.pic", top ? 0 : 1, 1, area->pictures, false);
+    if (!area->pictures[0]) return;
+    Sprite* sprite = scene_add(area->scene, area->pictures[0], nullptr, 0, 0, 0);
+    if (!sprite) return;
+    sprite->visible = 0;
+    sprite_set_script(sprite, top ? k_line_a.data() : k_line_b.data());
+}
+
+bool images_present(Picture* const* pictures, int32_t first, int32_t count) {
+    for (int32_t i = first; i < first + count; ++i) {
+        if (i >= k_select_area_pictures || !pictures[i]) return false;
+    }
+    return true;
+}
+
+void load_preview(SelectScreen* screen, MediaRenderer* renderer, const char* root, int game) {
+    const Preview& preview = k_previews[game];
+    SelectArea* area = claim_area(screen, renderer, k_games[game].preview, STRIP_NONE, 3);
+    if (!area) return;
+    pic_load_bank(root, preview.bank, 0, preview.image_count, area->pictures, false);
+    for (int32_t i = 0; i < preview.sprite_count; ++i) {
+        const PreviewSprite& spec = preview.sprites[i];
+        // A sprite with a missing frame or mask is left out.
+        if (!images_present(area->pictures, spec.first_frame, spec.images_used)) continue;
+        Sprite* sprite = scene_add(area->scene, nullptr, nullptr, spec.x, spec.y, -1);
+        if (!sprite) continue;
+        sprite->frames = area->pictures + spec.first_frame;
+        sprite->masks = area->pictures + spec.first_mask;
+        sprite->frame_count = spec.frame_count;
+        sprite->anim_every = spec.anim_every;
+        sprite_sync(sprite);
+        sprite->frame = spec.frame_after_sync;
+        if (spec.code) sprite_set_script(sprite, spec.code);
+    }
+}
+
+// What lies under a frame point: -1 a strip, 1..6 a game panel, 0 nothing.
+int item_at(const SelectScreen* screen, int32_t x, int32_t y) {
+    const int32_t ox = screen->origin_x;
+    const int32_t oy = screen->origin_y;
+    if (x >= ox && x < ox + k_board_w &&
+        ((y >= oy && y < oy + k_strip_h) ||
+         (y >= oy + k_bottom_strip_y && y < oy + k_bottom_strip_y + k_strip_h))) {
+        return -1;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const SelectRect& p = k_games[i].panel;
+        if (x >= ox + p.x && x < ox + p.x + k_panel_w && y >= oy + p.y &&
+            y < oy + p.y + k_panel_h) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const SelectArea* area) {
+    if (!area->canvas || !area->texture) return;
+    if (area->scene) {
+        if (area->strip_kind == STRIP_NONE) {
+            pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
+        } else {
+            pic_fill(area->canvas, 0, 0, area->w, area->h, k_board_rgb[0], k_board_rgb[1],
+                     k_board_rgb[2]);
+        }
+        scene_paint(area->scene, area->canvas, area->w, area->h);
+        // The strips' black edge towards the panels.
+        if (area->strip_kind == STRIP_TOP) pic_fill(area->canvas, 0, area->h - 2, 512, 2, 0, 0, 0);
+        if (area->strip_kind == STRIP_BOTTOM) pic_fill(area->canvas, 0, 0, 512, 2, 0, 0, 0);
+        canvas_texture_update(area->texture, area->canvas);
+    }
+    media_texture_draw(renderer, area->texture, static_cast<float>(screen->origin_x + area->x),
+                       static_cast<float>(screen->origin_y + area->y),
+                       static_cast<float>(area->w), static_cast<float>(area->h));
+}
+
+}  // namespace
+
+const SelectGame k_games[6] = {
+    {"Fume Snakes", {44, 98, 125, 58}, {44, 162, 125, 16}, {71, 108, 72, 31}},
+    {"Bookwumps", {191, 98, 125, 58}, {191, 162, 125, 16}, {217, 116, 74, 19}},
+    {"Nebulon Bumblots", {338, 98, 125, 58}, {338, 162, 125, 16}, {387, 99, 27, 50}},
+    {"Spore Squad", {44, 195, 125, 58}, {44, 259, 125, 16}, {69, 202, 77, 38}},
+    {"Vegatrons", {191, 195, 125, 58}, {191, 259, 125, 16}, {233, 198, 39, 46}},
+    {"Nebulon Drizzle", {338, 195, 125, 58}, {338, 259, 125, 16}, {381, 198, 37, 48}},
+};
+
+int select_frame_set() {
+    if (frame_set < 0) frame_set = static_cast<int>(wall_clock() & 3);
+    return frame_set;
+}
+
+void select_set_frame_set(int set) { frame_set = set < 0 ? -1 : (set & 3); }
+
+void select_set_clocks(uint32_t (*ms)(), int64_t (*wall)()) {
+    ms_clock = ms ? ms : default_ms_clock;
+    wall_clock = wall ? wall : default_wall_clock;
+}
+
+void select_place(int32_t width, int32_t height, int32_t* out_x, int32_t* out_y) {
+    int32_t x = (636 - width) / 2;
+    int32_t y = (478 - height) / 2;
+    if (select_frame_set() == 3) {
+        x += k_set3_dx;
+        y += k_set3_dy;
+    }
+    if (out_x) *out_x = x;
+    if (out_y) *out_y = y;
+}
+
+void select_paint_frame(Picture* canvas, const char* root) {
+    const int set = select_frame_set();
+    const FramePiece* places = k_frame_pieces[set == 3 ? 1 : 0];
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%d.pic", 400 + 10 * set + i);
+        Picture* piece = nullptr;
+        pic_load_bank(root, name, 0, 1, &piece, true);
+        if (!piece) continue;
+        pic_blit(canvas, places[i].x, places[i].y, piece, piece->width, piece->height);
+        pic_free(piece);
+    }
+}
+
+SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
+    SelectScreen* screen = new (std::nothrow) SelectScreen{};
+    if (!screen) return nullptr;
+    board_origin(&screen->origin_x, &screen->origin_y);
+
+    Picture* canvas = pic_canvas(640, 480, 0, 0, 0);
+    if (!canvas) {
+        delete screen;
+        return nullptr;
+    }
+    select_paint_frame(canvas, root);
+    pic_fill(canvas, screen->origin_x, screen->origin_y, k_board_w, k_board_h, k_board_rgb[0],
+             k_board_rgb[1], k_board_rgb[2]);
+    for (const SelectGame& game : k_games) {
+        draw_panel(canvas, screen->origin_x + game.panel.x, screen->origin_y + game.panel.y,
+                   game.panel.w, game.panel.h);
+    }
+    screen->background = canvas_texture_new(renderer, canvas);
+    pic_free(canvas);
+    if (!screen->background) {
+        delete screen;
+        return nullptr;
+    }
+
+    load_strip(screen, renderer, root, STRIP_TOP);
+    load_strip(screen, renderer, root, STRIP_BOTTOM);
+    for (int game = 0; game < 6; ++game) load_preview(screen, renderer, root, game);
+    return screen;
+}
+
+int select_tick(SelectScreen* screen) {
+    if (!screen) return 0;
+    const uint32_t now = ms_clock();
+    if (!screen->clock_running || now - screen->last_tick > k_away_ms) {
+        screen->clock_running = 1;
+        screen->step_base = now;
+        screen->idle_deadline = wall_clock() + k_idle_seconds;
+    }
+    screen->last_tick = now;
+    const uint32_t elapsed = now - screen->step_base;
+    if (elapsed >= k_step_ms) {
+        // After a stall the previews catch up a few steps per call.
+        const uint32_t steps = std::min(elapsed / k_step_ms, k_max_steps);
+        screen->step_base += steps * k_step_ms;
+        for (int i = 0; i < screen->area_count; ++i) {
+            if (screen->areas[i].scene) {
+                scene_run(screen->areas[i].scene, static_cast<int32_t>(steps));
+            }
+        }
+    }
+    return wall_clock() >= screen->idle_deadline ? 1 : 0;
+}
+
+void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
+    if (!renderer || !screen) return;
+    media_texture_draw(renderer, screen->background, 0, 0, 640, 480);
+    for (int i = 0; i < screen->area_count; ++i) draw_area(renderer, screen, &screen->areas[i]);
+
+    const float ox = static_cast<float>(screen->origin_x);
+    const float oy = static_cast<float>(screen->origin_y);
+    const int prompt_w = text_width(k_prompt, k_text_size, 1);
+    text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, k_prompt, k_text_size, 1, 0,
+              0, 0);
+    for (const SelectGame& game : k_games) {
+        const int w = text_width(game.title, k_text_size, 1);
+        text_draw(renderer, ox + game.title_rect.x + (game.title_rect.w - w) * 0.5f,
+                  oy + game.title_rect.y + 1, game.title, k_text_size, 1, 0, 0, 0);
+    }
+}
+
+int select_key(SelectScreen* screen, int32_t key, uint32_t mods) {
+    if (!screen) return 0;
+    const bool ctrl = (mods & MEDIA_MOD_CTRL) != 0;
+    const bool alt = (mods & MEDIA_MOD_ALT) != 0;
+    if (key == 'q' && (ctrl || alt)) return 101;
+    if (key == MEDIA_KEY_ESCAPE || key == MEDIA_KEY_RETURN || key == MEDIA_KEY_KP_ENTER) return -1;
+    if (ctrl) return 0;
+    switch (key) {
+        case 'f': return 1;
+        case 'b': return 2;
+        case 'n': return 3;
+        case 's': return 4;
+        case 'v': return 5;
+        case 'd': return 6;
+        default: return 0;
+    }
+}
+
+void select_press(SelectScreen* screen, int32_t x, int32_t y) {
+    if (screen) screen->pressed = item_at(screen, x, y);
+}
+
+int select_release(SelectScreen* screen, int32_t x, int32_t y) {
+    if (!screen || screen->pressed == 0) return 0;
+    const int pressed = screen->pressed;
+    screen->pressed = 0;
+    return item_at(screen, x, y) == pressed ? pressed : 0;
+}
+
+void select_free(SelectScreen* screen) {
+    if (!screen) return;
+    for (SelectArea& area : screen->areas) {
+        scene_free(area.scene);
+        pic_free_all(area.pictures, k_select_area_pictures);
+        pic_free(area.canvas);
+        media_texture_free(area.texture);
+    }
+    media_texture_free(screen->background);
+    delete screen;
+}
