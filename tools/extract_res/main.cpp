@@ -1,5 +1,109 @@
-// Builds the resource tree from the art and sound sources.
+// Builds the resource tree from the art and sound sources:
+//   extract_res ART_DIR RES_DIR
+// Every "<name>.pic.bank" (or ".pct.bank") under ART_DIR becomes the picture
+// file <name>.pic in RES_DIR/ZVCOLOR/PPIC (or .pct in PPCT); every "<n>.snd"
+// becomes RES_DIR/ZORVEX/WAVE/<n>.wav. Only outputs whose sources changed are
+// made again. Review pictures go to RES_DIR/../contact.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "art.h"
+#include "pic.h"
+#include "sheet.h"
+#include "stamp.h"
+#include "synth.h"
+
+namespace {
+
+enum class Kind { bank, sound };
+
+struct Job {
+    Kind kind;
+    fs::path source;
+    fs::path output;  // relative to RES_DIR
+};
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Finds every source of an output under the art folder.
+std::vector<Job> find_jobs(const fs::path& art, std::vector<std::string>& problems) {
+    std::vector<Job> jobs;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(art, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        std::string name = it->path().filename().string();
+        if (ends_with(name, ".pic.bank") || ends_with(name, ".pct.bank")) {
+            std::string out = name.substr(0, name.size() - 5);
+            const char* folder = ends_with(out, ".pic") ? "PPIC" : "PPCT";
+            jobs.push_back({Kind::bank, it->path(), fs::path("ZVCOLOR") / folder / out});
+        } else if (ends_with(name, ".snd")) {
+            std::string n = name.substr(0, name.size() - 4);
+            if (!all_digits(n)) {
+                problems.push_back(it->path().string() + ": a sound recipe is named by its number, e.g. 9003.snd");
+                continue;
+            }
+            jobs.push_back({Kind::sound, it->path(), fs::path("ZORVEX") / "WAVE" / (n + ".wav")});
+        }
+    }
+    if (ec)
+        problems.push_back(art.string() + ": " + ec.message());
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.output < b.output; });
+    for (size_t i = 1; i < jobs.size(); ++i)
+        if (jobs[i].output == jobs[i - 1].output)
+            problems.push_back(jobs[i].source.string() + ": makes " + jobs[i].output.string() +
+                               " as " + jobs[i - 1].source.string() + " does");
+    return jobs;
+}
+
+bool make_bank(const Job& job, ArtSources& src, std::vector<uint8_t>& bytes, ArtError& err) {
+    std::vector<ArtImage> images;
+    if (!art_parse_bank(src, job.source, images, err))
+        return false;
+    std::vector<PicImage> packed;
+    for (ArtImage& img : images)
+        packed.push_back({img.width, img.height, std::move(img.index)});
+    bytes = pic_encode_ppic(packed.data(), static_cast<int>(packed.size()));
+    if (bytes.empty()) {
+        err = {job.source.string(), 0, "an image is too large for the picture format"};
+        return false;
+    }
+    return true;
+}
+
+bool make_sound(const Job& job, ArtSources& src, std::vector<uint8_t>& bytes, ArtError& err) {
+    std::string text;
+    if (!art_load(src, job.source, text, err))
+        return false;
+    std::vector<uint8_t> samples;
+    if (!synth_parse(text, job.source.lexically_normal().string(), samples, err))
+        return false;
+    bytes = synth_wav(samples);
+    return true;
+}
+
+// The frame set of a frame picture "4s0.pic" .. "4s3.pic", or -1.
+int frame_set(const fs::path& output) {
+    std::string name = output.filename().string();
+    if (name.size() != 7 || name[0] != '4' || !ends_with(name, ".pic"))
+        return -1;
+    int set = name[1] - '0', piece = name[2] - '0';
+    return set >= 0 && set <= 3 && piece >= 0 && piece <= 3 ? set : -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -7,5 +111,66 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: extract_res ART_DIR RES_DIR\n");
         return 2;
     }
-    return 0;
+    std::error_code ec;
+    fs::path art = fs::absolute(argv[1], ec).lexically_normal();
+    fs::path res = fs::absolute(argv[2], ec).lexically_normal();
+    if (!fs::is_directory(art, ec)) {
+        std::fprintf(stderr, "extract_res: %s: no such folder\n", art.string().c_str());
+        return 1;
+    }
+    fs::path contact = res.parent_path() / "contact";
+
+    std::vector<std::string> problems;
+    std::vector<Job> jobs = find_jobs(art, problems);
+    int built = 0, fresh = 0;
+    std::set<int> frames_changed;
+    for (const Job& job : jobs) {
+        fs::path output = res / job.output;
+        fs::path stamp = res / ".stamps" / job.output;
+        stamp += ".stamp";
+        if (stamp_current(output, stamp)) {
+            ++fresh;
+            continue;
+        }
+        ArtSources src;
+        ArtError err;
+        std::vector<uint8_t> bytes;
+        bool ok = job.kind == Kind::bank ? make_bank(job, src, bytes, err) : make_sound(job, src, bytes, err);
+        if (!ok) {
+            problems.push_back(art_error_text(err));
+            continue;
+        }
+        if (!stamp_write_file(output, bytes) || !stamp_write(stamp, src)) {
+            problems.push_back(output.string() + ": could not write");
+            continue;
+        }
+        ++built;
+        if (job.kind == Kind::bank) {
+            fs::path sheet = contact / job.output.filename();
+            sheet += ".ppm";
+            if (!sheet_bank(bytes, sheet))
+                problems.push_back(sheet.string() + ": could not make the contact sheet");
+            if (frame_set(job.output) >= 0)
+                frames_changed.insert(frame_set(job.output));
+        }
+    }
+    for (int set = 0; set < 4; ++set) {
+        fs::path preview = contact / ("frame" + std::to_string(set) + ".ppm");
+        bool have_all = true;
+        for (int i = 0; i < 4; ++i)
+            have_all = have_all && fs::exists(res / "ZVCOLOR" / "PPIC" / (std::to_string(400 + 10 * set + i) + ".pic"), ec);
+        if (have_all && (frames_changed.count(set) || !fs::exists(preview, ec)))
+            sheet_frame(res / "ZVCOLOR" / "PPIC", set, preview);
+    }
+    fs::path marker = res / "ZORVEX.RC";
+    if (built > 0 || !fs::exists(marker, ec)) {
+        const std::string text = "Zorvex resource tree, made by tools/extract_res\n";
+        if (!stamp_write_file(marker, std::vector<uint8_t>(text.begin(), text.end())))
+            problems.push_back(marker.string() + ": could not write");
+    }
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "%s\n", p.c_str());
+    std::printf("extract_res: %d built, %d up to date%s\n", built, fresh,
+                problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
+    return problems.empty() ? 0 : 1;
 }
