@@ -23,6 +23,9 @@ struct MediaStream {
 
 namespace {
 
+// The most working memory one clip conversion may take.
+constexpr size_t k_max_convert_bytes = size_t{256} << 20;
+
 SDL_Window* sdl(MediaWindow* win) { return reinterpret_cast<SDL_Window*>(win); }
 SDL_Renderer* sdl(MediaRenderer* ren) { return reinterpret_cast<SDL_Renderer*>(ren); }
 SDL_Texture* sdl(MediaTexture* tex) { return reinterpret_cast<SDL_Texture*>(tex); }
@@ -342,11 +345,14 @@ bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8
                                         static_cast<Uint8>(fmt.channels), fmt.rate, AUDIO_F32SYS,
                                         1, MEDIA_AUDIO_RATE);
     if (built < 0) return false;
-    if (in_len > static_cast<size_t>(INT_MAX / std::max(cvt.len_mult, 1))) {
+    // A broken header (a rate of a few hertz, say) could ask for gigabytes.
+    const size_t work_len = in_len * static_cast<size_t>(std::max(cvt.len_mult, 1));
+    if (in_len > static_cast<size_t>(INT_MAX / std::max(cvt.len_mult, 1)) ||
+        work_len > k_max_convert_bytes) {
         SDL_SetError("audio clip too long");
         return false;
     }
-    std::vector<uint8_t> work(std::max<size_t>(in_len * static_cast<size_t>(cvt.len_mult), 4));
+    std::vector<uint8_t> work(std::max<size_t>(work_len, 4));
     std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(in_len), work.begin());
     size_t float_len = in_len;
     if (built > 0 && in_len > 0) {

@@ -171,6 +171,12 @@ TEST(MediaAudio, BadFormatsAndTornFramesAreRefusedOrTrimmed) {
     EXPECT_FALSE(media_audio_to_u8_mono({k_s16, 0, 44100}, {0, 0}, &out));
     EXPECT_FALSE(media_audio_to_u8_mono({k_s16, 1, 0}, {0, 0}, &out));
     EXPECT_FALSE(media_audio_to_u8_mono({0, 1, 11025}, {0, 0}, &out));
+    // A header claiming a rate of a few hertz would blow 100 KB up to
+    // gigabytes (2 Hz) or half a gigabyte (8 Hz) of working memory.
+    for (int rate : {2, 8}) {
+        EXPECT_FALSE(media_audio_to_u8_mono({k_s16, 1, rate}, std::vector<uint8_t>(100000), &out))
+            << rate;
+    }
     // Five bytes of 16-bit mono: the torn last sample is dropped.
     ASSERT_TRUE(media_audio_to_u8_mono({k_s16, 1, MEDIA_AUDIO_RATE}, {0, 0, 0, 64, 7}, &out));
     EXPECT_EQ(out, (std::vector<uint8_t>{128, 192}));
