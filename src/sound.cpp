@@ -1,6 +1,5 @@
 #include "sound.h"
 
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
