@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,8 @@ struct BusyCase {
     int clears;
 };
 
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.what; }
+
 class SoundBusy : public SoundTest, public testing::WithParamInterface<BusyCase> {};
 
 TEST_P(SoundBusy, EndsWhenTheStreamRunsDryOrTheClipsTimeIsUp) {
@@ -192,6 +195,8 @@ struct VolumeCase {
     int step;  // as given to sound_volume
     Bytes queued;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << "step " << c.step; }
 
 class SoundVolume : public SoundTest, public testing::WithParamInterface<VolumeCase> {};
 
