@@ -270,10 +270,32 @@ void shell_select_idle(Shell& shell) {
     if (shell.game != 0 || shell.overlay != OVERLAY_NONE || shell.intro || !shell.select) return;
 }
 
+namespace {
+
+// Exactly one of: the opening animation, the game, the selection screen.
+void draw_base(Shell& shell) {
+    if (shell.intro) return;
+}
+
+// Game over, name entry or the boards with their clearing question.
+void draw_overlay(Shell& shell) {
+    if (shell.overlay == OVERLAY_NONE || !shell.scores) return;
+}
+
+// The abort and quit box, over everything else.
+void draw_confirm(Shell& shell) {
+    if (shell.confirm != CONFIRM_ABORT && shell.confirm != CONFIRM_QUIT) return;
+}
+
+}  // namespace
+
 void shell_draw(Shell& shell) {
     sound_tick();
     media_draw_color(shell.renderer, 0, 0, 0, 255);
     media_clear(shell.renderer);
+    draw_base(shell);
+    draw_overlay(shell);
+    draw_confirm(shell);
 }
 
 void shell_frame(Shell& shell) {
