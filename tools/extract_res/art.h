@@ -107,6 +107,11 @@ inline bool art_colour(const std::string& word, int& out) {
     return false;
 }
 
+// A colour given as an argument to a stamped script becomes its index.
+inline bool art_colour_arg(const std::string& word, int& out) {
+    return art_colour(word, out) && out >= 0;
+}
+
 // ---- images and transforms ----------------------------------------------
 
 inline ArtImage art_blank(int32_t w, int32_t h, int colour) {
@@ -384,6 +389,13 @@ inline bool art_number(const std::string& word, const std::vector<int>& args, in
     return e.ok && e.at == word.size();
 }
 
+// A source that cannot be read is reported at the line that names it.
+inline bool art_blame_missing(ArtError& err, const fs::path& wanted, const std::string& file, int line) {
+    if (err.line == 0 && err.file == wanted.lexically_normal().string() && err.text == "cannot read the file")
+        err = {file, line, "cannot read " + err.file};
+    return false;
+}
+
 bool art_render_file(ArtSources& src, const fs::path& path, const std::vector<int>& args,
                      ArtImage& out, ArtError& err);
 
@@ -547,9 +559,13 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
     auto colour_at = [&](size_t i, int& c) {
         if (i >= w.size())
             return fail(cmd + ": a colour is missing");
-        if (!art_colour(w[i], c))
-            return fail("unknown colour '" + w[i] + "'");
-        return true;
+        if (art_colour(w[i], c))
+            return true;
+        // A palette index 0..14 also names a colour, so that a script's
+        // arguments can choose colours ($1).
+        if (art_number(w[i], pen.args, c) && c >= 0 && c <= 14)
+            return true;
+        return fail("unknown colour '" + w[i] + "'");
     };
     auto usage = [&](const char* form) {
         if (err.text.empty())
@@ -689,8 +705,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
             if (art_turn_word(w[i], turn))
                 continue;
             int v = 0;
-            if (!art_number(w[i], pen.args, v))
-                return fail("'" + w[i] + "' is neither a turn nor a number");
+            if (!art_number(w[i], pen.args, v) && !art_colour_arg(w[i], v))
+                return fail("'" + w[i] + "' is neither a turn, a number nor a colour");
             numbers.push_back(v);
         }
         // A tile's first two numbers are its steps; the rest are the arguments
@@ -699,7 +715,7 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         std::vector<int> args(numbers.begin() + static_cast<long>(steps), numbers.end());
         ArtImage piece;
         if (!art_render_file(*pen.src, pen.dir / w[1], args, piece, err))
-            return false;
+            return art_blame_missing(err, pen.dir / w[1], pen.file, line);
         piece = art_turned(piece, turn);
         if (cmd == "stamp") {
             art_stamp(img, piece, place[0] - ox, place[1] - oy);
@@ -917,14 +933,14 @@ inline bool art_parse_bank(ArtSources& src, const fs::path& path, std::vector<Ar
                     }
                     continue;
                 }
-                if (!art_number(w[i], no_args, v)) {
-                    err = {file, line, "'" + w[i] + "' is not a turn, crop or number"};
+                if (!art_number(w[i], no_args, v) && !art_colour_arg(w[i], v)) {
+                    err = {file, line, "'" + w[i] + "' is not a turn, crop, number or colour"};
                     return false;
                 }
                 args.push_back(v);
             }
             if (!art_render_file(src, path.parent_path() / w[1], args, e.image, err))
-                return false;
+                return art_blame_missing(err, path.parent_path() / w[1], file, line);
             if (!crop.empty())
                 e.image = art_crop(e.image, crop[0], crop[1], crop[2], crop[3]);
             e.image = art_turned(e.image, turn);

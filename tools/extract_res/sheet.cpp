@@ -32,10 +32,10 @@ struct Sheet {
         p[1] = c.g;
         p[2] = c.b;
     }
-    void picture(const Picture* pic, int x, int y) {
-        for (int py = 0; py < pic->height; ++py)
-            for (int px = 0; px < pic->width; ++px) {
-                const uint8_t* s = pic->pixels + (size_t(py) * pic->width + px) * 4;
+    void picture(const Picture* pic, int x, int y, int zoom = 1) {
+        for (int py = 0; py < pic->height * zoom; ++py)
+            for (int px = 0; px < pic->width * zoom; ++px) {
+                const uint8_t* s = pic->pixels + (size_t(py / zoom) * pic->width + px / zoom) * 4;
                 put(x + px, y + py, {s[0], s[1], s[2]});
             }
     }
@@ -97,23 +97,25 @@ bool sheet_bank(const std::vector<uint8_t>& file, const fs::path& out) {
     int widest = 0;
     for (Picture* p : d.pics)
         widest = std::max(widest, p->width);
-    int sheet_w = std::max(widest + 2 * gap, 1000);
+    // Small figures are shown larger, so that single pixels can be judged.
+    const int zoom = widest <= 80 ? 3 : widest <= 200 ? 2 : 1;
+    int sheet_w = std::max(widest * zoom + 2 * gap, 1000);
     std::vector<std::array<int, 2>> at;
     int x = gap, y = gap, row_h = 0;
     for (Picture* p : d.pics) {
-        if (x + p->width + gap > sheet_w && x > gap) {
+        if (x + p->width * zoom + gap > sheet_w && x > gap) {
             x = gap;
             y += row_h + label + gap;
             row_h = 0;
         }
         at.push_back({x, y});
-        x += std::max(p->width, 24) + gap;
-        row_h = std::max(row_h, p->height);
+        x += std::max(p->width * zoom, 24) + gap;
+        row_h = std::max(row_h, p->height * zoom);
     }
     Sheet s(sheet_w, y + row_h + label + gap, k_backdrop);
     for (size_t i = 0; i < d.pics.size(); ++i) {
         number(s, at[i][0], at[i][1], int(i));
-        s.picture(d.pics[i], at[i][0], at[i][1] + label);
+        s.picture(d.pics[i], at[i][0], at[i][1] + label, zoom);
     }
     return s.save(out);
 }

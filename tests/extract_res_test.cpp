@@ -1,0 +1,506 @@
+// The resource builder: pixel art, masks, drawing scripts, banks that decode
+// to the exact pixels, incremental rebuilds, error reports, sound recipes, and
+// a check of the real resource tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "art.h"
+#include "pic.h"
+#include "synth.h"
+
+namespace {
+
+// Renders expected pictures as pixel-art text, so that a failure shows the
+// whole picture.
+std::string as_text(const ArtImage& img) {
+    std::string s;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            size_t i = art_at(img, x, y);
+            s += img.inside[i] ? k_art_letters[img.index[i]] : '.';
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A scratch folder removed at the end of a test.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        dir = fs::temp_directory_path() /
+              ("zv_res_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "art");
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    void put(const std::string& name, const std::string& text) const {
+        fs::create_directories((dir / "art" / name).parent_path());
+        std::ofstream(dir / "art" / name, std::ios::binary) << text;
+    }
+    fs::path res() const { return dir / "res"; }
+};
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the built tool on a scratch folder, stdout and stderr together.
+ToolRun run_tool(const Scratch& s) {
+    std::string tool = env_or_empty("ZV_BUILD_DIR") + "/extract_res";
+    std::string cmd = "'" + tool + "' '" + (s.dir / "art").string() + "' '" + s.res().string() + "' 2>&1";
+    ToolRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p))
+        r.output += buf;
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    std::string s;
+    art_read_file(p, s);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// Which file a path names now: a rewrite through rename gives a new inode.
+ino_t inode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool parse_script(const std::string& text, ArtImage& out, ArtError& err,
+                  const std::vector<int>& args = {}) {
+    ArtSources src;
+    return art_parse_script(src, text, "test.draw", ".", args, out, err);
+}
+
+// Expects a decoded picture to show exactly the given pixel art (outside = white).
+void expect_pixels(const Picture* pic, const std::string& art) {
+    ArtImage want;
+    ArtError err;
+    ASSERT_TRUE(art_parse_pixels(art, "want", 1, want, err)) << err.text;
+    ASSERT_NE(pic, nullptr);
+    ASSERT_EQ(pic->width, want.width);
+    ASSERT_EQ(pic->height, want.height);
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x) {
+            const PicColor& c = k_pal[want.index[art_at(want, x, y)]];
+            const uint8_t* p = pic->pixels + (size_t(y) * pic->width + x) * 4;
+            EXPECT_EQ(p[0], c.r) << x << "," << y;
+            EXPECT_EQ(p[1], c.g) << x << "," << y;
+            EXPECT_EQ(p[2], c.b) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+TEST(PixelArt, EveryLetterNamesItsPaletteIndexAndDotIsOutside) {
+    ArtImage img;
+    ArtError err;
+    ASSERT_TRUE(art_parse_pixels("# all colours\nwbvynpgdoprackmt.\n", "a.px", 1, img, err));
+    ASSERT_EQ(img.width, 17);
+    const int want[17] = {0, 1, 2, 3, 4, 8, 5, 6, 7, 8, 9, 10, 12, 14, 11, 13, 0};
+    for (int x = 0; x < 17; ++x) {
+        EXPECT_EQ(img.index[x], want[x]) << "column " << x;
+        EXPECT_EQ(img.inside[x], x < 16 ? 1 : 0) << "column " << x;
+    }
+    // 'w' is white inside the figure; '.' is white outside it: only the mask tells.
+    ArtImage mask = art_mask(img);
+    EXPECT_EQ(mask.index[0], 14);
+    EXPECT_EQ(mask.index[16], 0);
+}
+
+TEST(PixelArt, BadRowsAreReportedWithTheirLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"kkk\nkk\n", 2, "2 pixels wide"},
+        {"# a comment\n\nkkk\nk.k\nkkkk\n", 5, "4 pixels wide"},
+        {"kkk\nkxk\n", 2, "'x'"},
+        {"kkk\n\nkkk\n", 2, "blank line"},
+        {"# only a comment\n", 1, "no pixels"},
+    };
+    for (const Case& c : cases) {
+        ArtImage img;
+        ArtError err;
+        EXPECT_FALSE(art_parse_pixels(c.text, "f.px", 1, img, err)) << c.text;
+        EXPECT_EQ(err.line, c.line) << c.text;
+        EXPECT_NE(err.text.find(c.words), std::string::npos) << err.text;
+        EXPECT_EQ(art_error_text(err).rfind("f.px:" + std::to_string(c.line) + ": ", 0), 0u);
+    }
+}
+
+TEST(DrawingKit, CommandsDrawTheExpectedPixels) {
+    struct Case {
+        const char* script;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"canvas 4 3\nrect 1 0 2 2 r\n", ".rr.\n.rr.\n....\n"},
+        {"canvas 4 4\nframe 0 0 4 4 black\n", "kkkk\nk..k\nk..k\nkkkk\n"},
+        {"canvas 5 5\ndot 2 2 y\noutline\n", ".....\n.kkk.\n.kyk.\n.kkk.\n.....\n"},
+        {"canvas 5 5\ndisc 2 2 2 r\n", ".rrr.\nrrrrr\nrrrrr\nrrrrr\n.rrr.\n"},
+        {"canvas 3 3\npoly y 0 0 2 0 0 2\n", "yyy\nyy.\ny..\n"},
+        {"canvas 5 3\nframe 0 0 5 3 k\nfill 2 1 o\n", "kkkkk\nkoook\nkkkkk\n"},
+        {"canvas 3 2 g\nrect 0 0 1 2 none\n", ".gg\n.gg\n"},
+        {"canvas 3 1\ndot 0 0 b\nmirror\n", "..b\n"},
+        {"canvas 3 2\ndot 0 0 b\nrotate 90\n", ".b\n..\n..\n"},
+        {"canvas 4 1\ndot 0 0 v\ndot 1 0 m\nfold\n", "vmmv\n"},
+        {"canvas 6 1\norigin 10 0\nrepeat 3 2 0 dot 10 0 g\n", "g.g.g.\n"},
+        {"canvas 4 2\nart 1 0 mirror\nkr\n.c\nend\n", ".rk.\n.c..\n"},
+        {"canvas 4 1\ndot 0 0 t\ncopy 0 0 1 1 3 0\n", "t..t\n"},
+        {"canvas 4 1\nline 0 0 3 0 d\n", "dddd\n"},
+    };
+    for (const Case& c : cases) {
+        ArtImage img;
+        ArtError err;
+        ASSERT_TRUE(parse_script(c.script, img, err)) << c.script << art_error_text(err);
+        EXPECT_EQ(as_text(img), c.want) << c.script;
+    }
+}
+
+TEST(DrawingKit, ArgumentsAndExpressionsShapeTheScript) {
+    ArtImage img;
+    ArtError err;
+    ASSERT_TRUE(parse_script("canvas $1*2 1\ndot $1-1 0 $2\nrect ($1+1) 0 $1/2 1 y\n", img, err, {2, 9}))
+        << art_error_text(err);
+    EXPECT_EQ(as_text(img), ".r.y\n");
+}
+
+TEST(DrawingKit, ScriptErrorsNameTheirLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"rect 0 0 1 1 k\n", 1, "canvas"},
+        {"canvas 4 4\n\nsquiggle 1 2\n", 3, "unknown command"},
+        {"canvas 4 4\nrect 0 0 2 2 purple\n", 2, "unknown colour"},
+        {"canvas 4 4\nrect 0 0 2 x k\n", 2, "'x'"},
+        {"canvas 4 4\ndot $2 0 k\n", 2, "$2"},
+        {"canvas 4 4\nart 0 0\nkk\n", 2, "end"},
+        {"canvas 4 4\nart 0 0\nkk\nk\nend\n", 4, "pixels wide"},
+        {"canvas 4 4\nstamp missing.px 0 0\n", 2, "cannot read"},
+        {"canvas 0 4\n", 1, "canvas size"},
+    };
+    for (const Case& c : cases) {
+        ArtImage img;
+        ArtError err;
+        EXPECT_FALSE(parse_script(c.script, img, err)) << c.script;
+        EXPECT_EQ(err.line, c.line) << c.script << art_error_text(err);
+        EXPECT_NE(err.text.find(c.words), std::string::npos) << c.script << art_error_text(err);
+    }
+}
+
+TEST(Builder, BankDecodesToTheExactPixelsAndMasksFollowTheShape) {
+    Scratch s;
+    s.put("figs/face.px", ".kk.\nkywk\n.kk.\n");
+    s.put("figs/arrow.draw", "canvas 3 3\nart 0 0\nr..\nrr.\nrrr\nend\n");
+    s.put("figs/9.pic.bank",
+          "# a test bank\nimage face.px\nimage arrow.draw mirror\nmask 0\nmask 1\n"
+          "image face.px crop 1 1 2 2\nimage arrow.draw rot90\n");
+    ToolRun r = run_tool(s);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<uint8_t> file = read_bytes(s.res() / "ZVCOLOR" / "PPIC" / "9.pic");
+    ASSERT_GE(file.size(), 2u);
+    EXPECT_EQ((file[0] << 8) | file[1], 6);
+    const char* want[6] = {
+        "wkkw\nkywk\nwkkw\n",  // white outside
+        "wwr\nwrr\nrrr\n",
+        "wkkw\nkkkk\nwkkw\n",  // black inside, white outside
+        "wwk\nwkk\nkkk\n",
+        "yw\nkk\n",
+        "rrr\nrrw\nrww\n",
+    };
+    for (int i = 0; i < 6; ++i) {
+        Picture* pic = pic_decode_ppic(file.data(), file.size(), i);
+        SCOPED_TRACE(i);
+        expect_pixels(pic, want[i]);
+        pic_free(pic);
+    }
+    EXPECT_TRUE(fs::exists(s.res() / "ZORVEX.RC"));
+    EXPECT_TRUE(fs::exists(s.dir / "contact" / "9.pic.ppm"));
+}
+
+TEST(Builder, RebuildsOnlyWhatChanged) {
+    Scratch s;
+    s.put("kit/dot.px", "r\n");
+    s.put("a/1.pic.bank", "image pic.draw\n");
+    s.put("a/pic.draw", "canvas 2 2\nstamp ../kit/dot.px 0 0\n");
+    s.put("b/2.pic.bank", "image two.px\n");
+    s.put("b/two.px", "gg\n");
+    s.put("sounds/7.snd", "square 440 60\n");
+    ASSERT_EQ(run_tool(s).status, 0);
+    const fs::path one = s.res() / "ZVCOLOR/PPIC/1.pic", two = s.res() / "ZVCOLOR/PPIC/2.pic",
+                   wav = s.res() / "ZORVEX/WAVE/7.wav", marker = s.res() / "ZORVEX.RC";
+    ino_t i1 = inode(one), i2 = inode(two), iw = inode(wav), im = inode(marker);
+    ASSERT_TRUE(i1 && i2 && iw && im);
+
+    ToolRun again = run_tool(s);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.output.find("0 built"), std::string::npos) << again.output;
+    EXPECT_EQ(inode(one), i1);
+    EXPECT_EQ(inode(two), i2);
+    EXPECT_EQ(inode(wav), iw);
+    EXPECT_EQ(inode(marker), im);
+
+    // A sprite stamped by a script belongs to that script's outputs only.
+    s.put("kit/dot.px", "b\n");
+    ToolRun changed = run_tool(s);
+    EXPECT_NE(changed.output.find("1 built"), std::string::npos) << changed.output;
+    EXPECT_NE(inode(one), i1);
+    EXPECT_EQ(inode(two), i2);
+    EXPECT_EQ(inode(wav), iw);
+    std::vector<uint8_t> file = read_bytes(one);
+    Picture* pic = pic_decode_ppic(file.data(), file.size(), 0);
+    expect_pixels(pic, "bw\nww\n");
+    pic_free(pic);
+
+    // A lost output is made again even though its stamp is there.
+    fs::remove(two);
+    EXPECT_NE(run_tool(s).output.find("1 built"), std::string::npos);
+    EXPECT_TRUE(fs::exists(two));
+}
+
+TEST(Builder, BadSourceNamesFileAndLineFailsAndKeepsTheOldOutput) {
+    Scratch s;
+    s.put("3.pic.bank", "image fig.px\n");
+    s.put("fig.px", "kk\nkk\n");
+    ASSERT_EQ(run_tool(s).status, 0);
+    std::vector<uint8_t> good = read_bytes(s.res() / "ZVCOLOR/PPIC/3.pic");
+
+    s.put("fig.px", "kk\nk\n");
+    ToolRun r = run_tool(s);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find((s.dir / "art" / "fig.px").string() + ":2: "), std::string::npos) << r.output;
+    EXPECT_EQ(read_bytes(s.res() / "ZVCOLOR/PPIC/3.pic"), good);
+
+    // Still failing the next time: a failed source leaves no stamp behind.
+    EXPECT_NE(run_tool(s).status, 0);
+
+    Scratch t;
+    t.put("4.pic.bank", "image fig.px\nmask 5\n");
+    t.put("fig.px", "k\n");
+    t.put("9001.snd", "square 440 60\nvolume 95\n");
+    ToolRun two = run_tool(t);
+    EXPECT_NE(two.status, 0);
+    EXPECT_NE(two.output.find("4.pic.bank:2: "), std::string::npos) << two.output;
+    EXPECT_NE(two.output.find("9001.snd:2: "), std::string::npos) << two.output;
+}
+
+TEST(SoundRecipe, MakesAValidWavOfTheRightLengthWithinNinetyPercent) {
+    std::vector<uint8_t> samples;
+    ArtError err;
+    ASSERT_TRUE(synth_parse("volume 90\nenv 0 0 100 0\nsquare 440 100\nrest 20\n"
+                            "arp triangle 30 523 659\nnoise 3000 40\nsine 300>600 50\n",
+                            "t.snd", samples, err))
+        << art_error_text(err);
+    // 100 + 20 + 2 x 30 + 40 + 50 ms at 11025 samples a second.
+    EXPECT_EQ(samples.size(), 1103u + 220u + 2 * 331u + 441u + 551u);
+    int lo = 255, hi = 0;
+    for (uint8_t v : samples) {
+        lo = std::min<int>(lo, v);
+        hi = std::max<int>(hi, v);
+    }
+    EXPECT_GE(lo, 128 - 127 * 90 / 100);
+    EXPECT_LE(hi, 128 + 127 * 90 / 100);
+    EXPECT_GT(hi, 128 + 100);  // a full-volume square really reaches the peak
+    EXPECT_EQ(samples[1103 + 100], 128);  // the rest is silent
+
+    std::vector<uint8_t> wav = synth_wav(samples);
+    ASSERT_EQ(wav.size(), 44 + samples.size() + (samples.size() & 1));
+    auto u32 = [&](size_t at) {
+        return uint32_t(wav[at]) | uint32_t(wav[at + 1]) << 8 | uint32_t(wav[at + 2]) << 16 |
+               uint32_t(wav[at + 3]) << 24;
+    };
+    auto u16 = [&](size_t at) { return uint32_t(wav[at]) | uint32_t(wav[at + 1]) << 8; };
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1u);      // PCM
+    EXPECT_EQ(u16(22), 1u);      // mono
+    EXPECT_EQ(u32(24), 11025u);  // rate
+    EXPECT_EQ(u16(34), 8u);      // bits
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_EQ(u32(40), samples.size());
+}
+
+TEST(SoundRecipe, RejectsLoudOrBadRecipesWithTheirLine) {
+    struct Case {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {
+        {"volume 91\nsquare 440 100\n", 1},
+        {"square 440 100\nwhistle 3\n", 2},
+        {"square 10 100\n", 1},
+        {"env 1 2 3\n", 1},
+        {"square 440 5\n", 0},     // too short to hear
+        {"rest 900\nrest 900\n", 0},  // too long
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> samples;
+        ArtError err;
+        EXPECT_FALSE(synth_parse(c.text, "t.snd", samples, err)) << c.text;
+        EXPECT_EQ(err.line, c.line) << c.text << art_error_text(err);
+    }
+}
+
+// ---- the real resource tree ----------------------------------------------
+
+namespace {
+
+struct Bank {
+    std::vector<uint8_t> bytes;
+    std::vector<Picture*> pics;
+    ~Bank() {
+        for (Picture* p : pics)
+            pic_free(p);
+    }
+};
+
+bool load_bank(const fs::path& path, Bank& bank) {
+    bank.bytes = read_bytes(path);
+    if (bank.bytes.size() < 2)
+        return false;
+    int count = (bank.bytes[0] << 8) | bank.bytes[1];
+    for (int i = 0; i < count; ++i) {
+        Picture* p = pic_decode_ppic(bank.bytes.data(), bank.bytes.size(), i);
+        if (!p)
+            return false;
+        bank.pics.push_back(p);
+    }
+    return count > 0;
+}
+
+}  // namespace
+
+TEST(ResourceTree, EveryBankDecodes) {
+    fs::path res = env_or_empty("ZV_RES_DIR");
+    ASSERT_TRUE(fs::exists(res / "ZORVEX.RC")) << res;
+    int banks = 0;
+    for (const char* folder : {"PPIC", "PPCT"}) {
+        if (!fs::exists(res / "ZVCOLOR" / folder))
+            continue;
+        for (const auto& e : fs::directory_iterator(res / "ZVCOLOR" / folder)) {
+            Bank b;
+            EXPECT_TRUE(load_bank(e.path(), b)) << e.path();
+            ++banks;
+        }
+    }
+    EXPECT_GT(banks, 0);
+}
+
+TEST(ResourceTree, FramePiecesCoverTheFrameAroundTheBoard) {
+    fs::path pics = fs::path(env_or_empty("ZV_RES_DIR")) / "ZVCOLOR" / "PPIC";
+    struct Place {
+        int x, y;
+    };
+    const Place places[2][4] = {{{-2, -18}, {-2, 67}, {575, 67}, {-2, 411}},
+                                {{-2, -18}, {-2, 103}, {622, 103}, {-2, 447}}};
+    for (int set = 0; set < 4; ++set) {
+        SCOPED_TRACE(set);
+        const int bx = set == 3 ? 108 : 61, by = set == 3 ? 103 : 67;
+        // How often each pixel of the 640 x 480 frame is covered.
+        std::vector<int> cover(640 * 480, 0);
+        for (int i = 0; i < 4; ++i) {
+            Bank b;
+            ASSERT_TRUE(load_bank(pics / (std::to_string(400 + 10 * set + i) + ".pic"), b)) << i;
+            const Picture* p = b.pics[0];
+            const Place at = places[set == 3][i];
+            for (int y = 0; y < p->height; ++y)
+                for (int x = 0; x < p->width; ++x) {
+                    int fx = at.x + x, fy = at.y + y;
+                    if (fx >= 0 && fy >= 0 && fx < 640 && fy < 480)
+                        ++cover[fy * 640 + fx];
+                }
+        }
+        int holes = 0, overlaps = 0, on_board = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool board = x >= bx && x < bx + 514 && y >= by && y < by + 344;
+                int c = cover[y * 640 + x];
+                if (board)
+                    on_board += c;
+                else if (c == 0)
+                    ++holes;
+                else if (c > 1)
+                    ++overlaps;
+            }
+        EXPECT_EQ(holes, 0);
+        EXPECT_EQ(overlaps, 0);
+        EXPECT_EQ(on_board, 0);
+    }
+}
+
+TEST(ResourceTree, SelectionStripsSlideSeamlessly) {
+    Bank b;
+    ASSERT_TRUE(load_bank(fs::path(env_or_empty("ZV_RES_DIR")) / "ZVCOLOR/PPIC/5000.pic", b));
+    ASSERT_GE(b.pics.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const Picture* p = b.pics[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_GE(p->width, 770);
+        EXPECT_GE(p->height, 34);
+        // The strip jumps back by 256 pixels: what shows must look the same.
+        int differ = 0;
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < 514; ++x)
+                for (int k = 0; k < 4; ++k)
+                    if (p->pixels[(size_t(y) * p->width + x) * 4 + k] !=
+                        p->pixels[(size_t(y) * p->width + x + 256) * 4 + k])
+                        ++differ;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST(ResourceTree, InterfaceSoundsAreValidDistinctAndWithinNinetyPercent) {
+    fs::path wave = fs::path(env_or_empty("ZV_RES_DIR")) / "ZORVEX" / "WAVE";
+    std::vector<std::vector<uint8_t>> seen;
+    for (int id : {9003, 9004, 9007, 9008, 9009}) {
+        SCOPED_TRACE(id);
+        std::vector<uint8_t> f = read_bytes(wave / (std::to_string(id) + ".wav"));
+        ASSERT_GE(f.size(), 44u);
+        EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+        EXPECT_EQ(f[22], 1);   // mono
+        EXPECT_EQ(f[24] | f[25] << 8, 11025);
+        EXPECT_EQ(f[34], 8);
+        size_t n = size_t(f[40]) | size_t(f[41]) << 8 | size_t(f[42]) << 16;
+        ASSERT_LE(44 + n, f.size());
+        double ms = n * 1000.0 / 11025;
+        if (id == 9007 || id == 9008) {
+            EXPECT_GE(ms, 30);
+            EXPECT_LE(ms, 60);
+        } else {
+            EXPECT_GE(ms, 50);
+            EXPECT_LE(ms, 600);
+        }
+        for (size_t i = 44; i < 44 + n; ++i)
+            ASSERT_LE(std::abs(int(f[i]) - 128), 127 * 90 / 100) << i;
+        for (const auto& other : seen)
+            EXPECT_NE(other, f);
+        seen.push_back(f);
+    }
+}
