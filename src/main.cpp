@@ -10,8 +10,12 @@
 #include <ctime>
 #include <vector>
 
+#include "play.h"
+#include "scores.h"
+#include "select.h"
 #include "sound.h"
 #include "text.h"
+#include "ui.h"
 
 namespace {
 
@@ -34,15 +38,6 @@ void toggle_fullscreen(Shell& shell) {
 
 bool with_ctrl_or_alt(const MediaEvent& ev) {
     return (ev.mods & (MEDIA_MOD_CTRL | MEDIA_MOD_ALT)) != 0;
-}
-
-void handle_key(Shell& shell, const MediaEvent& ev) {
-    if (ev.repeat) return;
-    if (ev.key == MEDIA_KEY_F11 || (ev.key == MEDIA_KEY_RETURN && (ev.mods & MEDIA_MOD_ALT))) {
-        toggle_fullscreen(shell);
-        return;
-    }
-    if (ev.key == 'q' && with_ctrl_or_alt(ev)) shell.keep_running = false;
 }
 
 // Ends the loop and, with a screenshot wanted, saves the frame drawn.
@@ -73,6 +68,7 @@ std::unique_ptr<char[]> find_root() {
 void start_screens(Shell& shell) {
     shell.root = find_root();
     if (shell.root) {
+        shell.select = select_load(shell.renderer, shell.root.get());
         sound_open(shell.root.get());
         shell.have_resources = true;
     } else {
@@ -96,8 +92,12 @@ void start_screens(Shell& shell) {
 }
 
 void stop_screens(Shell& shell) {
-    for (PlayState*& play : shell.plays) play = nullptr;
+    for (PlayState*& play : shell.plays) {
+        play_free(play);
+        play = nullptr;
+    }
     shell.intro = nullptr;
+    select_free(shell.select);
     shell.select = nullptr;
     shell.scores = nullptr;
     sound_close();
@@ -232,20 +232,472 @@ uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms) {
     return static_cast<uint32_t>((pacer.next_us - now_us) / 1000);
 }
 
-// ---- one frame ---------------------------------------------------------------------
-void shell_dispatch(Shell& shell, const MediaEvent& ev) {
-    switch (ev.type) {
-        case MEDIA_EVENT_QUIT:
-            shell.keep_running = false;
+// ---- input routing -------------------------------------------------------------------
+namespace {
+
+constexpr int64_t k_boards_seconds = 15;   // boards left alone close after this
+constexpr int k_name_sound = 9009;         // a place earned on the lists
+
+// The abort and quit box, and its two buttons from the box's corner.
+constexpr int k_confirm_w = 260;
+constexpr int k_confirm_h = 140;
+constexpr int k_confirm_yes_x = 34;
+constexpr int k_confirm_no_x = 148;
+constexpr int k_confirm_button_y = 78;
+constexpr int k_confirm_button_w = 74;
+constexpr int k_confirm_button_h = 34;
+
+bool with_ctrl(const MediaEvent& ev) { return (ev.mods & MEDIA_MOD_CTRL) != 0; }
+bool with_shift(const MediaEvent& ev) { return (ev.mods & MEDIA_MOD_SHIFT) != 0; }
+
+bool is_enter(int32_t key) { return key == MEDIA_KEY_RETURN || key == MEDIA_KEY_KP_ENTER; }
+
+bool shell_box_up(const Shell& shell) {
+    return shell.confirm == CONFIRM_ABORT || shell.confirm == CONFIRM_QUIT;
+}
+
+bool clearing_question_up(const Shell& shell) {
+    return shell.confirm == CONFIRM_RESET_GAME || shell.confirm == CONFIRM_ERASE_ALL;
+}
+
+// The play state of the game in play, or null.
+PlayState* current_play(const Shell& shell) {
+    if (shell.game < 1 || shell.game > SHELL_GAMES) return nullptr;
+    return shell.plays[shell.game - 1];
+}
+
+void free_current_play(Shell& shell) {
+    if (shell.game >= 1 && shell.game <= SHELL_GAMES) {
+        play_free(shell.plays[shell.game - 1]);
+        shell.plays[shell.game - 1] = nullptr;
+    }
+}
+
+// Keys a paused game lets pass without resuming: modifiers, the block from
+// Caps Lock to F24 (function keys, arrows, the keypad ...), Delete and Menu.
+bool leaves_pause(int32_t key) {
+    switch (key) {
+        case MEDIA_KEY_LCTRL:
+        case MEDIA_KEY_RCTRL:
+        case MEDIA_KEY_LSHIFT:
+        case MEDIA_KEY_RSHIFT:
+        case MEDIA_KEY_LALT:
+        case MEDIA_KEY_RALT:
+        case MEDIA_KEY_LGUI:
+        case MEDIA_KEY_RGUI:
+        case MEDIA_KEY_DELETE:
+        case MEDIA_KEY_MENU:
+            return false;
+        default:
+            return key < MEDIA_KEY_CAPSLOCK || key > MEDIA_KEY_F24;
+    }
+}
+
+// The opening animation comes back after the boards of the selection screen.
+// There is no animation to start yet: the selection screen shows instead.
+void start_intro(Shell& shell) {
+    if (!shell.root) return;
+}
+
+void open_boards(Shell& shell, int game) {
+    (void)game;
+    shell.boards_deadline = wall_seconds() + k_boards_seconds;
+    shell.board_pressed = false;
+    shell.overlay = OVERLAY_BOARDS;
+}
+
+void show_boards_from_selection(Shell& shell) {
+    shell.game = 0;
+    if (!shell.scores) {
+        start_intro(shell);
+        shell.overlay = OVERLAY_NONE;
+        return;
+    }
+    open_boards(shell, shell.chosen);
+    shell.boards_from_selection = true;
+}
+
+void start_game(Shell& shell, int game) { shell.game = shell.chosen = game; }
+
+// Whether the result just presented earns a place and so wants a name.
+bool result_needs_name(const Shell& shell) { return shell.scores && shell.scores->needs_name; }
+
+void proceed_from_game_over(Shell& shell) {
+    if (result_needs_name(shell)) {
+        media_text_input_start(shell.window);
+        sound_play(k_name_sound, 1);
+        shell.overlay = OVERLAY_NAME;
+        return;
+    }
+    shell.board_pressed = false;
+    shell.boards_deadline = wall_seconds() + k_boards_seconds;
+    shell.overlay = OVERLAY_BOARDS;
+}
+
+// A name of blanks only is not stored.
+bool name_blank(const Shell& shell) {
+    if (!shell.scores) return true;
+    for (const char* c = shell.scores->name; *c; ++c) {
+        if (*c != ' ') return false;
+    }
+    return true;
+}
+
+void commit_name(Shell& shell) {
+    media_text_input_stop(shell.window);
+    if (!name_blank(shell)) scores_commit(shell.scores);
+    shell.boards_deadline = wall_seconds() + k_boards_seconds;
+    if (scores_daily_place(shell.scores)) sound_play(k_name_sound, 1);
+    shell.board_pressed = false;
+    shell.overlay = OVERLAY_BOARDS;
+}
+
+void type_name(Shell& shell, const char* text) { (void)shell, (void)text; }
+void erase_name_char(Shell& shell) { (void)shell; }
+
+void close_boards(Shell& shell) {
+    if (shell.boards_from_selection) {
+        scores_clear_ranks(shell.scores);
+        shell.chosen = shell.chosen % SHELL_GAMES + 1;
+        start_intro(shell);
+        shell.boards_from_selection = false;
+    } else {
+        free_current_play(shell);
+        shell.game = 0;
+    }
+    shell.overlay = OVERLAY_NONE;
+    shell.confirm = CONFIRM_NONE;
+    shell.board_pressed = false;
+}
+
+void close_clearing_question(Shell& shell) {
+    shell.confirm = CONFIRM_NONE;
+    shell.boards_deadline = wall_seconds() + k_boards_seconds;
+}
+
+void clear_lists(Shell& shell) {
+    if (shell.confirm == CONFIRM_ERASE_ALL) {
+        scores_erase_all(shell.scores);
+    } else {
+        scores_reset_round(shell.scores);
+    }
+}
+
+// What a point on the clearing question hits: 3 the clearing answer, 1 the
+// other, 0 nothing.
+int hit_clearing_question(const Shell& shell, float x, float y) {
+    (void)shell, (void)x, (void)y;
+    return 0;
+}
+bool hit_board(const Shell& shell, float x, float y) {
+    (void)shell, (void)x, (void)y;
+    return false;
+}
+bool hit_game_over(const Shell& shell, float x, float y) {
+    (void)shell, (void)x, (void)y;
+    return false;
+}
+bool hit_name_ok(const Shell& shell, float x, float y) {
+    (void)shell, (void)x, (void)y;
+    return false;
+}
+
+// The finished game goes to the score book.
+void hand_over_result(Shell& shell, PlayState* play) {
+    (void)play;
+    shell.overlay = OVERLAY_GAME_OVER;
+}
+
+void answer_yes(Shell& shell) {
+    if (shell.confirm == CONFIRM_QUIT) {
+        shell.keep_running = false;
+    } else if (shell.scores) {
+        // The aborted game is not scored; its play state stays until the boards close.
+        open_boards(shell, shell.game);
+        shell.boards_from_selection = false;
+    } else {
+        free_current_play(shell);
+        shell.game = 0;
+        shell.overlay = OVERLAY_NONE;
+    }
+    shell.confirm = CONFIRM_NONE;
+}
+
+void answer_no(Shell& shell) {
+    shell.confirm = CONFIRM_NONE;
+    PlayState* play = current_play(shell);
+    if (!play) return;
+    // The game stood still under the box; its clocks restart from now.
+    if (play_paused(play)) {
+        play_resume(play);
+    } else {
+        play_catchup(play);
+    }
+}
+
+void handle_quit_request(Shell& shell) {
+    if (shell.confirm != CONFIRM_NONE) return;
+    if (shell.overlay == OVERLAY_NONE && shell.game != 0 && current_play(shell)) {
+        shell.confirm = CONFIRM_QUIT;
+    } else {
+        shell.keep_running = false;
+    }
+}
+
+void key_for_select(Shell& shell, const MediaEvent& ev) {
+    // Without a selection screen the quit keys still end the program.
+    const int r = shell.select ? select_key(shell.select, ev.key, ev.mods)
+                               : (ev.key == 'q' && with_ctrl_or_alt(ev) ? 101 : 0);
+    if (r == 101) {
+        shell.keep_running = false;
+    } else if (r == -1) {
+        show_boards_from_selection(shell);
+    } else if (r >= 1 && r <= SHELL_GAMES) {
+        start_game(shell, r);
+    }
+}
+
+void key_for_overlay(Shell& shell, const MediaEvent& ev) {
+    if (ev.key == 'q' && with_ctrl_or_alt(ev)) {
+        if (shell.overlay == OVERLAY_BOARDS) shell.keep_running = false;
+        return;
+    }
+    switch (shell.overlay) {
+        case OVERLAY_BOARDS:
+            if (ev.key == 'r' && !with_ctrl(ev)) {
+                shell.confirm = with_shift(ev) ? CONFIRM_ERASE_ALL : CONFIRM_RESET_GAME;
+            } else if (is_enter(ev.key) || ev.key == MEDIA_KEY_ESCAPE) {
+                close_boards(shell);
+            }
             break;
-        case MEDIA_EVENT_KEY:
-            handle_key(shell, ev);
+        case OVERLAY_NAME:
+            if (is_enter(ev.key)) commit_name(shell);
+            break;
+        case OVERLAY_GAME_OVER:
+            if (is_enter(ev.key) || ev.key == MEDIA_KEY_SPACE) proceed_from_game_over(shell);
             break;
         default:
             break;
     }
 }
 
+void key_for_game(Shell& shell, PlayState* play, const MediaEvent& ev) {
+    const int32_t key = ev.key;
+    if (key == MEDIA_KEY_ESCAPE) {
+        if (play_modal(play)) {
+            play_key(play, key);
+        } else {
+            shell.confirm = CONFIRM_ABORT;
+        }
+        return;
+    }
+    if ((key == 'a' || key == 'q') && with_ctrl_or_alt(ev)) {
+        if (play_modal(play)) return;
+        shell.overlay = OVERLAY_NONE;
+        shell.confirm = key == 'a' ? CONFIRM_ABORT : CONFIRM_QUIT;
+        return;
+    }
+    if (key >= '0' && key <= '9' && with_ctrl(ev)) {
+        if (play_paused(play)) {
+            play_resume(play);
+        } else if (!play_modal(play)) {
+            sound_volume(key - '0');
+        } else {
+            play_key(play, key);
+        }
+        return;
+    }
+    if (play_paused(play)) {
+        if (leaves_pause(key)) play_resume(play);
+        return;
+    }
+    if (key == 'p' && with_ctrl_or_alt(ev)) {
+        play_pause(play);
+    } else if (key == MEDIA_KEY_SPACE) {
+        // Space pauses; on the between-wave overlay it is the OK instead.
+        if (!play_pause(play)) play_key(play, key);
+    } else {
+        play_key(play, key);
+    }
+}
+
+void handle_key(Shell& shell, const MediaEvent& ev) {
+    if (shell.overlay == OVERLAY_NAME && ev.key == MEDIA_KEY_BACKSPACE) {
+        erase_name_char(shell);  // held down, it keeps deleting
+        return;
+    }
+    if (ev.repeat) return;
+    if (ev.key == MEDIA_KEY_F11 || (ev.key == MEDIA_KEY_RETURN && (ev.mods & MEDIA_MOD_ALT))) {
+        toggle_fullscreen(shell);
+        return;
+    }
+    if (shell.intro) return;  // the opening animation takes every key
+    if (shell.overlay == OVERLAY_NONE && shell.game == 0) {
+        key_for_select(shell, ev);
+        return;
+    }
+    if (shell_box_up(shell)) {
+        if (is_enter(ev.key) || ev.key == 'y') {
+            answer_yes(shell);
+        } else if (ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
+            answer_no(shell);
+        }
+        return;
+    }
+    if (clearing_question_up(shell)) {
+        if (ev.key == 'y') {
+            clear_lists(shell);
+            close_clearing_question(shell);
+        } else if (is_enter(ev.key) || ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
+            close_clearing_question(shell);
+        }
+        return;
+    }
+    if (shell.overlay != OVERLAY_NONE) {
+        key_for_overlay(shell, ev);
+        return;
+    }
+    PlayState* play = current_play(shell);
+    if (!play) {
+        if (ev.key == 'q' && with_ctrl_or_alt(ev)) shell.keep_running = false;
+        return;
+    }
+    key_for_game(shell, play, ev);
+}
+
+void handle_motion(Shell& shell, const MediaEvent& ev) {
+    if (shell.overlay != OVERLAY_NONE || shell_box_up(shell) || shell.game == 0) return;
+    PlayState* play = current_play(shell);
+    if (play) play_pointer(play, ev.x, ev.y);
+}
+
+void handle_press(Shell& shell, const MediaEvent& ev) {
+    if (shell.intro) return;  // the opening animation takes the press
+    if (shell_box_up(shell)) {
+        switch (shell_confirm_button(ev.x, ev.y)) {
+            case 1: answer_yes(shell); break;
+            case 2: answer_no(shell); break;
+            default: break;
+        }
+        return;
+    }
+    if (clearing_question_up(shell)) {
+        const int h = hit_clearing_question(shell, ev.x, ev.y);
+        if (h == 3) {
+            clear_lists(shell);
+            close_clearing_question(shell);
+        } else if (h == 1) {
+            close_clearing_question(shell);
+        }
+        return;
+    }
+    switch (shell.overlay) {
+        case OVERLAY_BOARDS:
+            shell.board_pressed = shell.board_pressed || hit_board(shell, ev.x, ev.y);
+            return;
+        case OVERLAY_GAME_OVER:
+            if (hit_game_over(shell, ev.x, ev.y)) proceed_from_game_over(shell);
+            return;
+        case OVERLAY_NAME:
+            if (hit_name_ok(shell, ev.x, ev.y)) commit_name(shell);
+            return;
+        default:
+            break;
+    }
+    if (shell.game == 0) {
+        select_press(shell.select, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
+        return;
+    }
+    PlayState* play = current_play(shell);
+    if (!play) return;
+    if (play_paused(play)) {
+        shell.press_paused = true;
+    } else {
+        play_pointer(play, ev.x, ev.y);
+        play_press(play);
+    }
+}
+
+void handle_release(Shell& shell, const MediaEvent& ev) {
+    // The shell's box reacts only to presses; the rest of a release goes on
+    // from the game's rules.
+    if (!shell_box_up(shell)) {
+        if (shell.intro) return;  // the opening animation takes the release
+        if (shell.overlay == OVERLAY_BOARDS) {
+            if (!clearing_question_up(shell) && shell.board_pressed &&
+                hit_board(shell, ev.x, ev.y)) {
+                close_boards(shell);
+            } else {
+                shell.board_pressed = shell.press_paused = false;
+            }
+            return;
+        }
+        if (shell.press_paused && shell.overlay != OVERLAY_NONE) {
+            shell.board_pressed = shell.press_paused = false;
+            return;
+        }
+        PlayState* play = current_play(shell);
+        if (shell.press_paused && play_paused(play)) {
+            // A click on a paused game resumes it on release.
+            play_resume(play);
+            shell.press_paused = false;
+            return;
+        }
+    }
+    if (shell.overlay == OVERLAY_GAME_OVER || shell.overlay == OVERLAY_NAME) {
+        shell.board_pressed = false;
+        return;
+    }
+    PlayState* play = current_play(shell);
+    if (play) {
+        if (play_paused(play)) {
+            shell.board_pressed = shell.press_paused = false;
+        } else {
+            play_pointer(play, ev.x, ev.y);
+            play_release(play);
+            shell.press_paused = false;
+        }
+        return;
+    }
+    if (shell.game == 0) {
+        const int r =
+            select_release(shell.select, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
+        if (r == -1) {
+            show_boards_from_selection(shell);
+        } else if (r >= 1 && r <= SHELL_GAMES) {
+            start_game(shell, r);
+        }
+    }
+}
+
+void handle_text(Shell& shell, const MediaEvent& ev) {
+    if (shell.overlay == OVERLAY_NAME) type_name(shell, ev.text);
+}
+
+}  // namespace
+
+int shell_confirm_button(float x, float y) {
+    int32_t bx = 0, by = 0;
+    select_place(k_confirm_w, k_confirm_h, &bx, &by);
+    const int top = by + k_confirm_button_y;
+    if (ui_on(bx + k_confirm_yes_x, top, k_confirm_button_w, k_confirm_button_h, x, y)) return 1;
+    if (ui_on(bx + k_confirm_no_x, top, k_confirm_button_w, k_confirm_button_h, x, y)) return 2;
+    return 0;
+}
+
+void shell_dispatch(Shell& shell, const MediaEvent& ev) {
+    switch (ev.type) {
+        case MEDIA_EVENT_QUIT: handle_quit_request(shell); break;
+        case MEDIA_EVENT_KEY: handle_key(shell, ev); break;
+        case MEDIA_EVENT_TEXT: handle_text(shell, ev); break;
+        case MEDIA_EVENT_MOTION: handle_motion(shell, ev); break;
+        case MEDIA_EVENT_PRESS: handle_press(shell, ev); break;
+        case MEDIA_EVENT_RELEASE: handle_release(shell, ev); break;
+        default: break;
+    }
+}
+
+// ---- one frame ---------------------------------------------------------------------
 void shell_events(Shell& shell) {
     MediaEvent ev;
     while (media_poll_event(&ev)) shell_dispatch(shell, ev);
@@ -257,17 +709,58 @@ void shell_intro_step(Shell& shell) {
 
 void shell_boards_timeout(Shell& shell) {
     if (shell.overlay != OVERLAY_BOARDS || shell.confirm != CONFIRM_NONE) return;
-    if (wall_seconds() < shell.boards_deadline) return;
+    if (wall_seconds() >= shell.boards_deadline) close_boards(shell);
 }
+
+namespace {
+
+// Unattended runs (and the first frame under an abort or quit box): the game
+// is driven a fixed number of steps with the player's action every so often.
+void run_test_steps(Shell& shell, PlayState* play) {
+    if (shell.step_count <= 0) return;
+    for (int i = 0; i < shell.step_count; ++i) {
+        if (shell.fire_period > 0 && i % shell.fire_period == 0) play_click(play);
+        if (play_step(play) != 0) break;
+    }
+    shell.step_count = 0;
+    // A game over reached during the steps is not shown as the game-over box.
+    shell.overlay = OVERLAY_NONE;
+}
+
+}  // namespace
 
 void shell_game_step(Shell& shell) {
     if (shell.game < 1 || shell.game > SHELL_GAMES || shell.overlay != OVERLAY_NONE) return;
+    PlayState*& slot = shell.plays[shell.game - 1];
     // Without a tree no play state can be built; the window stays black.
-    if (!shell.plays[shell.game - 1]) return;
+    if (!slot && shell.root) {
+        slot = play_load(shell.renderer, shell.root.get(), shell.game);
+        if (!slot) {
+            shell.game = 0;
+            return;
+        }
+    }
+    PlayState* play = slot;
+    if (!play) return;
+    if (!shell_box_up(shell) && shell.interactive) {
+        if (!play_paused(play)) {
+            play_button(play, (media_buttons() & (MEDIA_BUTTON_LEFT | MEDIA_BUTTON_RIGHT)) != 0);
+        }
+        if (play_tick(play) == 0) return;
+        if (shell.scores) {
+            hand_over_result(shell, play);
+        } else {
+            free_current_play(shell);
+            shell.game = 0;
+        }
+        return;
+    }
+    run_test_steps(shell, play);
 }
 
 void shell_select_idle(Shell& shell) {
     if (shell.game != 0 || shell.overlay != OVERLAY_NONE || shell.intro || !shell.select) return;
+    if (select_tick(shell.select)) show_boards_from_selection(shell);
 }
 
 namespace {
@@ -275,6 +768,18 @@ namespace {
 // Exactly one of: the opening animation, the game, the selection screen.
 void draw_base(Shell& shell) {
     if (shell.intro) return;
+    PlayState* play = current_play(shell);
+    if (play) {
+        if (shell.overlay == OVERLAY_NONE || shell.overlay == OVERLAY_GAME_OVER) {
+            play_draw(shell.renderer, play);
+        } else {
+            play_draw_border(shell.renderer, play);
+        }
+        return;
+    }
+    if (shell.overlay == OVERLAY_NONE || shell.boards_from_selection) {
+        select_draw(shell.renderer, shell.select);
+    }
 }
 
 // Game over, name entry or the boards with their clearing question.
@@ -284,7 +789,21 @@ void draw_overlay(Shell& shell) {
 
 // The abort and quit box, over everything else.
 void draw_confirm(Shell& shell) {
-    if (shell.confirm != CONFIRM_ABORT && shell.confirm != CONFIRM_QUIT) return;
+    if (!shell_box_up(shell)) return;
+    int32_t bx = 0, by = 0;
+    select_place(k_confirm_w, k_confirm_h, &bx, &by);
+    ui_box(shell.renderer, bx, by, k_confirm_w, k_confirm_h, 192, 192, 192);
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "Are you sure you want to %s? The game in progress will be lost.",
+                  shell.confirm == CONFIRM_QUIT ? "quit" : "abort");
+    text_block(shell.renderer, static_cast<float>(bx + 18), static_cast<float>(by + 14), 222,
+               message, 9, 1, 0, 0, 0);
+    const int top = by + k_confirm_button_y;
+    ui_button(shell.renderer, bx + k_confirm_yes_x, top, k_confirm_button_w, k_confirm_button_h,
+              "Yes", false);
+    ui_button(shell.renderer, bx + k_confirm_no_x, top, k_confirm_button_w, k_confirm_button_h,
+              "No", false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The application shell: start-up, the resource root, the main loop, the test
-// hooks and the screenshot.
+// The application shell: start-up, the resource root, the main loop, the
+// routing of input between screens and overlays, the abort and quit box, the
+// test hooks and the screenshot.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,8 @@ int shell_read_hooks(Shell& shell);
 
 // Handles one event by the focus rules; may clear keep_running.
 void shell_dispatch(Shell& shell, const MediaEvent& ev);
+// The button of the abort or quit box under (x, y): 1 "Yes", 2 "No", 0 none.
+int shell_confirm_button(float x, float y);
 
 // The steps of one frame, in the order the loop runs them.
 void shell_events(Shell& shell);

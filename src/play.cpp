@@ -1,0 +1,371 @@
+// The play state: builds the frame with the field inset, keeps the game's
+// 17 ms clock, pauses, hands wave ends to the between-wave overlay, pays the
+// time bonus and draws the heads-up line.
+#include "play.h"
+
+#include <cstdio>
+#include <new>
+
+#include "between.h"
+#include "media.h"
+#include "pic.h"
+#include "select.h"
+#include "text.h"
+
+const PlayColor k_round[6] = {
+    {102, 204, 51}, {153, 255, 255}, {255, 204, 153},
+    {192, 192, 192}, {255, 255, 102}, {255, 204, 153},
+};
+
+namespace {
+
+constexpr int k_frame_w = 640;
+constexpr int k_frame_h = 480;
+constexpr int k_ms_per_tick = 17;
+constexpr int k_ticks_per_pump = 3;   // the game moves at most once per 51 ms
+constexpr int k_supply_grant = 20;    // pies or comics for a finished wave
+constexpr int k_text_size = 9;
+constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on
+constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
+
+uint64_t (*ms_clock)() = media_ticks_ms;
+
+int32_t tick_now() { return static_cast<int32_t>(static_cast<uint32_t>(ms_clock() / k_ms_per_tick)); }
+
+// The overlay takes the pointer while it shows a box or counts a bonus.
+bool overlay_takes_pointer(const PlayState* play) {
+    return play->between && (!between_playing(play->between) || between_busy(play->between));
+}
+
+bool holding(const PlayState* play) {
+    return play->ops->holding && play->ops->holding(play->game) != 0;
+}
+
+int seconds_left(const PlayState* play) {
+    int seconds = 0;
+    if (play->ops->wave_info) play->ops->wave_info(play->game, nullptr, nullptr, &seconds);
+    return seconds;
+}
+
+void add_score(PlayState* play, int points) {
+    if (play->ops->add_score) play->ops->add_score(play->game, points);
+}
+
+void set_time(PlayState* play, int seconds) {
+    if (play->ops->set_time) play->ops->set_time(play->game, seconds);
+}
+
+void add_supply(PlayState* play, int n) {
+    if (play->ops->add_supply) play->ops->add_supply(play->game, n);
+}
+
+void finish_wave(PlayState* play, int32_t tick) {
+    if (play->ops->finish_wave) play->ops->finish_wave(play->game, tick);
+}
+
+int pump(PlayState* play) { return play->ops->pump ? play->ops->pump(play->game) : 0; }
+
+void grant_add(void* owner, int points) { add_score(static_cast<PlayState*>(owner), points); }
+
+// Time spent paused or frozen is not charged to the wave, and no burst of
+// catch-up steps follows.
+void restart_clocks(PlayState* play) {
+    set_time(play, seconds_left(play));
+    play->clock_started = 1;
+    play->last_tick = tick_now();
+}
+
+// The wave is finished: the overlay counts the bonus, or without one it is
+// paid at once.
+int tick_holding(PlayState* play) {
+    const uint64_t ms = ms_clock();
+    const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(ms / k_ms_per_tick));
+    int supply = 0;
+    if (play->between && between_take(play->between, &supply)) {
+        if (supply != 0) add_supply(play, supply);
+        finish_wave(play, tick);
+        play->last_tick = tick;
+        play->clock_started = 1;
+        return pump(play);
+    }
+    if (play->between && !between_busy(play->between)) {
+        int wave = 1, score = 0, seconds = 0;
+        if (play->ops->wave_info) play->ops->wave_info(play->game, &wave, &score, &seconds);
+        between_begin(play->between, wave, score, seconds);
+    }
+    if (play->between) {
+        if (!between_busy(play->between)) return 0;
+        int points = 0, time_changed = 0, seconds = 0;
+        between_tick(play->between, ms, &points, &time_changed, &seconds);
+        if (points != 0) add_score(play, points);
+        // The heads-up clock counts down while the bonus counts up.
+        if (time_changed) set_time(play, seconds);
+        return 0;
+    }
+    commit_bonus(play);
+    play->clock_started = 1;
+    play->last_tick = tick_now();
+    return pump(play);
+}
+
+MediaTexture* upload(MediaRenderer* renderer, const Picture* pic) {
+    MediaTexture* tex = media_texture_new(renderer, pic->width, pic->height);
+    if (tex && !media_texture_update(tex, pic->pixels, pic->width * 4)) {
+        media_texture_free(tex);
+        tex = nullptr;
+    }
+    return tex;
+}
+
+void clear_field(PlayState* play) {
+    pic_fill(play->field, 0, 0, k_play_field_w, k_play_rows, play->bg[0], play->bg[1], play->bg[2]);
+    pic_fill(play->field, 0, k_play_rows, k_play_field_w, k_play_field_h - k_play_rows, 0, 0, 0);
+}
+
+void draw_hud(MediaRenderer* renderer, const PlayState* play) {
+    char score_text[16];
+    PlayHudItem items[k_hud_max_items];
+    const int count = play_hud_items(play->status, score_text, items);
+    const float y = static_cast<float>(play->field_y + k_hud_baseline - text_ascent(k_text_size, 1));
+    for (int i = 0; i < count; ++i) {
+        text_draw(renderer, static_cast<float>(play->field_x + items[i].x), y, items[i].text,
+                  k_text_size, 1, k_hud_r, k_hud_g, k_hud_b);
+    }
+}
+
+}  // namespace
+
+// ---- building and freeing ------------------------------------------------------
+PlayState* play_load(MediaRenderer* renderer, const char* root, int round) {
+    return play_load_ops(renderer, root, round, round_ops(round));
+}
+
+PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
+                         const RoundOps* ops) {
+    if (round < 1 || round > 6 || !ops || !ops->create) return nullptr;
+    PlayState* play = new (std::nothrow) PlayState{};
+    if (!play) return nullptr;
+    play->ops = ops;
+    select_place(k_play_field_w, k_play_field_h, &play->field_x, &play->field_y);
+    const PlayColor& bg = k_round[round - 1];
+    play->bg[0] = bg.r;
+    play->bg[1] = bg.g;
+    play->bg[2] = bg.b;
+
+    Picture* frame = pic_canvas(k_frame_w, k_frame_h, 0, 0, 0);
+    play->field = pic_canvas(k_play_field_w, k_play_field_h, 0, 0, 0);
+    if (!frame || !play->field) {
+        pic_free(frame);
+        play_free(play);
+        return nullptr;
+    }
+    select_paint_frame(frame, root);
+    clear_field(play);
+    pic_blit(frame, play->field_x, play->field_y, play->field, k_play_field_w, k_play_field_h);
+    play->frame_tex = upload(renderer, frame);
+    pic_free(frame);
+    if (!play->frame_tex) {
+        play_free(play);
+        return nullptr;
+    }
+
+    play->game = ops->create(root);
+    if (play->game) play->field_tex = upload(renderer, play->field);
+    if (!play->game || !play->field_tex) {
+        play_free(play);
+        return nullptr;
+    }
+    play->round = round;
+    play->between = between_new(renderer, root, round);
+    return play;
+}
+
+void play_free(PlayState* play) {
+    if (!play) return;
+    between_free(play->between);
+    if (play->game && play->ops->destroy) play->ops->destroy(play->game);
+    pic_free(play->field);
+    media_texture_free(play->field_tex);
+    media_texture_free(play->frame_tex);
+    delete play;
+}
+
+// ---- input ---------------------------------------------------------------------
+void play_pointer(PlayState* play, float x, float y) {
+    if (!play) return;
+    between_motion(play->between, x, y);
+    if (play->ops->set_cursor) {
+        play->ops->set_cursor(play->game, static_cast<int>(x), static_cast<int>(y));
+    }
+}
+
+void play_button(PlayState* play, int held) {
+    if (!play || overlay_takes_pointer(play)) return;
+    if (play->ops->set_button) play->ops->set_button(play->game, held);
+}
+
+void play_press(PlayState* play) {
+    if (!play) return;
+    if (overlay_takes_pointer(play)) {
+        between_press(play->between);
+    } else {
+        play_click(play);
+    }
+}
+
+void play_click(PlayState* play) {
+    if (!play) return;
+    if (overlay_takes_pointer(play)) {
+        between_click(play->between);
+    } else if (play->ops->click) {
+        play->ops->click(play->game);
+    }
+}
+
+void play_release(PlayState* play) {
+    if (play && overlay_takes_pointer(play)) between_release(play->between);
+}
+
+int play_modal(PlayState* play) { return play ? between_modal(play->between) : 0; }
+
+void play_key(PlayState* play, int32_t key) {
+    if (!play || !play->between) return;
+    switch (key) {
+        case MEDIA_KEY_ESCAPE:
+            between_cancel(play->between);
+            break;
+        case MEDIA_KEY_RETURN:
+        case MEDIA_KEY_KP_ENTER:
+        case MEDIA_KEY_SPACE:
+            between_ok(play->between);
+            break;
+        case 'i':
+            between_instructions(play->between);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- pausing -------------------------------------------------------------------
+int play_pause(PlayState* play) {
+    // A missing overlay counts as playing: the game still pauses.
+    if (!play || play->paused || overlay_takes_pointer(play)) return 0;
+    if (play->ops->tick_time) play->ops->tick_time(play->game);
+    play->paused = 1;
+    return 1;
+}
+
+int play_paused(PlayState* play) { return play ? play->paused : 0; }
+
+void play_resume(PlayState* play) {
+    if (!play || !play->paused) return;
+    play->paused = 0;
+    restart_clocks(play);
+}
+
+void play_catchup(PlayState* play) {
+    if (play) restart_clocks(play);
+}
+
+// ---- advancing -----------------------------------------------------------------
+int play_tick(PlayState* play) {
+    if (!play || play->paused) return 0;
+    if (play->between && !between_playing(play->between)) return 0;
+    if (!holding(play)) {
+        const int32_t t = tick_now();
+        if (!play->clock_started) {
+            play->clock_started = 1;
+        } else if (static_cast<int32_t>(static_cast<uint32_t>(t) -
+                                        static_cast<uint32_t>(play->last_tick)) <
+                   k_ticks_per_pump) {
+            return 0;
+        }
+        play->last_tick = t;
+        const int over = pump(play);
+        if (!holding(play)) return over;
+    }
+    return tick_holding(play);
+}
+
+int play_step(PlayState* play) {
+    if (!play) return 0;
+    between_skip_gate(play->between);
+    if (between_busy(play->between)) return 0;
+    if (holding(play)) commit_bonus(play);
+    return play->ops->timer ? play->ops->timer(play->game) : 0;
+}
+
+void commit_bonus(PlayState* play) {
+    if (!play) return;
+    between_grant(play->round, seconds_left(play), play, grant_add);
+    if (play->round == 1 || play->round == 2) add_supply(play, k_supply_grant);
+    finish_wave(play, tick_now());
+}
+
+// ---- drawing -------------------------------------------------------------------
+int play_hud_items(const RoundStatus& status, char score_text[16],
+                   PlayHudItem items[k_hud_max_items]) {
+    int n = 0;
+    if (status.label) {
+        items[n++] = {status.label, status.label_x};
+        if (status.kind != 1) items[n++] = {status.counter, status.kind == 2 ? 75 : 86};
+    }
+    items[n++] = {"Wave:", 163};
+    items[n++] = {status.wave, 207};
+    if (status.kind == 2) {
+        items[n++] = {"Droids left:", 257};
+        items[n++] = {status.time, 336};
+    } else {
+        items[n++] = {"Time:", 266};
+        items[n++] = {status.time, 305};
+    }
+    items[n++] = {"Score:", 381};
+    std::snprintf(score_text, 16, "%06ld", static_cast<long>(status.score < 0 ? 0 : status.score));
+    items[n++] = {score_text, 425};
+    return n;
+}
+
+void play_draw(MediaRenderer* renderer, PlayState* play) {
+    if (!renderer || !play) return;
+    if (play->game && play->field && play->field_tex) {
+        clear_field(play);
+        if (play->ops->paint) play->ops->paint(play->game, play->field);
+        media_texture_update(play->field_tex, play->field->pixels, k_play_field_w * 4);
+        play->status = RoundStatus{};
+        if (play->ops->status) play->ops->status(play->game, &play->status);
+        // The texts are drawn as C strings whatever the game left in them.
+        play->status.counter[sizeof play->status.counter - 1] = 0;
+        play->status.wave[sizeof play->status.wave - 1] = 0;
+        play->status.time[sizeof play->status.time - 1] = 0;
+    }
+    media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
+    const float fx = static_cast<float>(play->field_x), fy = static_cast<float>(play->field_y);
+    if (play->field_tex) {
+        media_texture_draw(renderer, play->field_tex, fx, fy, k_play_field_w, k_play_field_h);
+        draw_hud(renderer, play);
+    }
+    between_draw(renderer, play->between);
+    if (play->paused) {
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_fill_rect(renderer, fx, fy, k_play_field_w, k_play_field_h);
+        text_draw(renderer, fx + 208, fy + 170 - static_cast<float>(text_ascent(k_text_size, 1)),
+                  "Game Paused...", k_text_size, 1, 255, 255, 255);
+    }
+}
+
+void play_draw_border(MediaRenderer* renderer, PlayState* play) {
+    if (!renderer || !play) return;
+    media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
+}
+
+int play_score(PlayState* play) {
+    if (!play || !play->ops->wave_info) return 0;
+    int score = 0;
+    play->ops->wave_info(play->game, nullptr, &score, nullptr);
+    return score;
+}
+
+int play_round(PlayState* play) { return play ? play->round : 0; }
+
+void play_use_clock(uint64_t (*clock_fn)()) { ms_clock = clock_fn ? clock_fn : media_ticks_ms; }

@@ -1,0 +1,88 @@
+// The play state: one game in progress in the decorative frame, its 17 ms
+// clock, pausing, the hand-over to the between-wave overlay, the time bonus
+// and the heads-up line under the field.
+#pragma once
+
+#include <cstdint>
+
+#include "round.h"
+
+struct MediaRenderer;
+struct MediaTexture;
+struct Picture;
+struct BetweenScreen;
+
+struct PlayState {
+    MediaTexture* frame_tex;   // the frame with the empty field, 640 x 480
+    MediaTexture* field_tex;   // the field, re-uploaded every drawn frame
+    Picture* field;            // 512 x 342 canvas the game paints into
+    const RoundOps* ops;       // the entry points of the game in `game`
+    void* game;                // the game object
+    BetweenScreen* between;    // may be null: wave ends are then paid at once
+    int round;                 // game number 1..6
+    uint8_t bg[3];             // the field's background colour
+    RoundStatus status;        // refilled every drawn frame
+    int field_x;               // the field's top-left corner in the frame
+    int field_y;
+    int paused;
+    int clock_started;         // 0 until the first pump
+    int32_t last_tick;         // tick number of the last pump
+};
+
+// Field background colour by game number - 1.
+struct PlayColor {
+    uint8_t r, g, b;
+};
+extern const PlayColor k_round[6];
+
+constexpr int k_play_field_w = 512;
+constexpr int k_play_field_h = 342;
+constexpr int k_play_rows = 326;  // rows below belong to the heads-up strip
+
+PlayState* play_load(MediaRenderer* renderer, const char* root, int round);
+// As play_load, with the game's entry points given (tests bring their own).
+PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
+                         const RoundOps* ops);
+void play_free(PlayState* play);
+
+void play_pointer(PlayState* play, float x, float y);
+void play_button(PlayState* play, int held);
+void play_press(PlayState* play);
+void play_click(PlayState* play);
+void play_release(PlayState* play);
+int play_modal(PlayState* play);
+void play_key(PlayState* play, int32_t key);
+
+int play_pause(PlayState* play);
+int play_paused(PlayState* play);
+void play_resume(PlayState* play);
+void play_catchup(PlayState* play);
+
+int play_tick(PlayState* play);
+int play_step(PlayState* play);
+
+void play_draw(MediaRenderer* renderer, PlayState* play);
+void play_draw_border(MediaRenderer* renderer, PlayState* play);
+
+int play_score(PlayState* play);
+int play_round(PlayState* play);
+
+// Pays a finished wave's time bonus at once, grants the supply and starts the
+// next wave.
+void commit_bonus(PlayState* play);
+
+// The heads-up line's texts and their x from the field's left edge; what
+// play_draw writes under the field.
+struct PlayHudItem {
+    const char* text;
+    int x;
+};
+constexpr int k_hud_max_items = 8;
+// Fills items from a status record; `score_text` holds the score's digits.
+// Returns the number of items.
+int play_hud_items(const RoundStatus& status, char score_text[16],
+                   PlayHudItem items[k_hud_max_items]);
+
+// Tests replace the millisecond clock the play state counts ticks from; null
+// goes back to the media layer's.
+void play_use_clock(uint64_t (*ms_clock)());
