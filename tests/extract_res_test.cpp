@@ -203,7 +203,10 @@ TEST(DrawingKit, ScriptErrorsNameTheirLine) {
         {"canvas 4 4\nart 0 0\nkk\n", 2, "end"},
         {"canvas 4 4\nart 0 0\nkk\nk\nend\n", 4, "pixels wide"},
         {"canvas 4 4\nstamp missing.px 0 0\n", 2, "cannot read"},
-        {"canvas 0 4\n", 1, "canvas size"},
+        {"canvas 0 4\n", 1, "1 to 4096"},
+        {"canvas 4 4\ntile x.px 0 0 5000 2\n", 2, "1 to 4096"},
+        {"canvas 4 4\nrect 0 0 99999*99999 1 k\n", 2, "not a number"},
+        {"canvas 4 4\nrect 0 0 4/0 1 k\n", 2, "not a number"},
     };
     for (const Case& c : cases) {
         ArtImage img;
@@ -302,12 +305,15 @@ TEST(Builder, BadSourceNamesFileAndLineFailsAndKeepsTheOldOutput) {
 
     Scratch t;
     t.put("4.pic.bank", "image fig.px\nmask 5\n");
+    t.put("5.pic.bank", "image loop.draw\n");
+    t.put("loop.draw", "canvas 2 2\nstamp loop.draw 0 0\n");
     t.put("fig.px", "k\n");
     t.put("9001.snd", "square 440 60\nvolume 95\n");
     ToolRun two = run_tool(t);
     EXPECT_NE(two.status, 0);
     EXPECT_NE(two.output.find("4.pic.bank:2: "), std::string::npos) << two.output;
     EXPECT_NE(two.output.find("9001.snd:2: "), std::string::npos) << two.output;
+    EXPECT_NE(two.output.find("too deeply"), std::string::npos) << two.output;
 }
 
 TEST(SoundRecipe, MakesAValidWavOfTheRightLengthWithinNinetyPercent) {

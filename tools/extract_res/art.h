@@ -112,6 +112,13 @@ inline bool art_colour_arg(const std::string& word, int& out) {
     return art_colour(word, out) && out >= 0;
 }
 
+// Pictures are 1 to 4096 pixels each way.
+constexpr int32_t k_art_max_side = 4096;
+inline constexpr const char* k_art_size_text = "sizes must be 1 to 4096 pixels each way";
+inline bool art_size_ok(int32_t w, int32_t h) {
+    return w >= 1 && h >= 1 && w <= k_art_max_side && h <= k_art_max_side;
+}
+
 // ---- images and transforms ----------------------------------------------
 
 inline ArtImage art_blank(int32_t w, int32_t h, int colour) {
@@ -322,10 +329,21 @@ struct ArtExpr {
     size_t at = 0;
     bool ok = true;
 
-    int primary() {
+    // Values stay within +-k_limit, so no step can overflow.
+    static constexpr long long k_limit = 1000000000;
+
+    long long checked(long long v) {
+        if (v > k_limit || v < -k_limit) {
+            ok = false;
+            return 0;
+        }
+        return v;
+    }
+
+    long long primary() {
         if (at < s.size() && s[at] == '(') {
             ++at;
-            int v = sum();
+            long long v = sum();
             if (at < s.size() && s[at] == ')')
                 ++at;
             else
@@ -350,21 +368,18 @@ struct ArtExpr {
             ok = false;
             return 0;
         }
-        long v = 0;
-        while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) {
-            v = v * 10 + (s[at++] - '0');
-            if (v > 1000000)
-                ok = false;
-        }
-        return static_cast<int>(v);
+        long long v = 0;
+        while (ok && at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])))
+            v = checked(v * 10 + (s[at++] - '0'));
+        return v;
     }
-    int product() {
-        int v = primary();
+    long long product() {
+        long long v = primary();
         while (ok && at < s.size() && (s[at] == '*' || s[at] == '/' || s[at] == '%')) {
             char op = s[at++];
-            int r = primary();
+            long long r = primary();
             if (op == '*')
-                v *= r;
+                v = checked(v * r);
             else if (r == 0)
                 ok = false;
             else
@@ -372,12 +387,12 @@ struct ArtExpr {
         }
         return v;
     }
-    int sum() {
-        int v = product();
+    long long sum() {
+        long long v = product();
         while (ok && at < s.size() && (s[at] == '+' || s[at] == '-')) {
             char op = s[at++];
-            int r = product();
-            v = op == '+' ? v + r : v - r;
+            long long r = product();
+            v = checked(op == '+' ? v + r : v - r);
         }
         return v;
     }
@@ -385,7 +400,7 @@ struct ArtExpr {
 
 inline bool art_number(const std::string& word, const std::vector<int>& args, int& out) {
     ArtExpr e{word, args};
-    out = e.sum();
+    out = static_cast<int>(e.sum());
     return e.ok && e.at == word.size();
 }
 
@@ -416,8 +431,8 @@ inline bool art_inside_ellipse(double dx, double dy, double rx, double ry) {
 }
 
 inline void art_fill_ellipse(ArtImage& img, int cx, int cy, int rx, int ry, int colour, int hole) {
-    for (int y = cy - ry - 1; y <= cy + ry + 1; ++y)
-        for (int x = cx - rx - 1; x <= cx + rx + 1; ++x) {
+    for (int y = std::max(cy - ry - 1, 0); y <= std::min(cy + ry + 1, img.height - 1); ++y)
+        for (int x = std::max(cx - rx - 1, 0); x <= std::min(cx + rx + 1, img.width - 1); ++x) {
             if (!art_inside_ellipse(x - cx, y - cy, rx, ry))
                 continue;
             if (hole > 0 && rx - hole >= 0 && ry - hole >= 0 &&
@@ -429,8 +444,8 @@ inline void art_fill_ellipse(ArtImage& img, int cx, int cy, int rx, int ry, int 
 
 inline void art_fill_round(ArtImage& img, int x, int y, int w, int h, int r, int colour) {
     r = std::max(0, std::min(r, std::min(w, h) / 2));
-    for (int py = y; py < y + h; ++py)
-        for (int px = x; px < x + w; ++px) {
+    for (int py = std::max(y, 0); py < std::min(y + h, img.height); ++py)
+        for (int px = std::max(x, 0); px < std::min(x + w, img.width); ++px) {
             double cx = std::clamp<double>(px + 0.5, x + r, x + w - r);
             double cy = std::clamp<double>(py + 0.5, y + r, y + h - r);
             double dx = px + 0.5 - cx, dy = py + 0.5 - cy;
@@ -457,8 +472,8 @@ inline void art_fill_polygon(ArtImage& img, const std::vector<int>& pts, int col
         }
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            for (int x = static_cast<int>(std::ceil(xs[i] - 0.5));
-                 x <= static_cast<int>(std::floor(xs[i + 1] - 0.5)); ++x)
+            for (int x = static_cast<int>(std::max(std::ceil(xs[i] - 0.5), 0.0));
+                 x <= static_cast<int>(std::min(std::floor(xs[i + 1] - 0.5), img.width - 1.0)); ++x)
                 art_plot(img, x, y, colour);
     }
     // Edges too, so that thin shapes keep every corner.
@@ -592,8 +607,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         if (cmd == "frame" && w.size() > 6 && !art_number(w[6], pen.args, t))
             return usage("frame X Y W H COLOUR [THICKNESS]");
         int x = n[0] - ox, y = n[1] - oy;
-        for (int py = y; py < y + n[3]; ++py)
-            for (int px = x; px < x + n[2]; ++px) {
+        for (int py = std::max(y, 0); py < std::min(y + n[3], img.height); ++py)
+            for (int px = std::max(x, 0); px < std::min(x + n[2], img.width); ++px) {
                 bool edge = px < x + t || py < y + t || px >= x + n[2] - t || py >= y + n[3] - t;
                 if (cmd == "rect" || edge)
                     art_plot(img, px, py, c);
@@ -687,6 +702,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
     if (cmd == "copy") {
         if (!nums(1, 6))
             return usage("copy X Y W H TO_X TO_Y");
+        if (!art_size_ok(n[2], n[3]))
+            return fail(k_art_size_text);
         ArtImage part = art_crop(img, n[0] - ox, n[1] - oy, n[2], n[3]);
         art_stamp(img, part, n[4] - ox, n[5] - oy);
         return true;
@@ -699,6 +716,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
             return usage(cmd == "stamp" ? "stamp FILE X Y [TURNS] [ARGS]"
                                         : "tile FILE X Y W H [STEP_X STEP_Y] [TURNS] [ARGS]");
         std::vector<int> place = n;
+        if (cmd == "tile" && !art_size_ok(place[2], place[3]))
+            return fail(k_art_size_text);
         ArtTurn turn;
         std::vector<int> numbers;
         for (size_t i = 2 + count; i < w.size(); ++i) {
@@ -827,8 +846,8 @@ inline bool art_parse_script(ArtSources& src, const std::string& text, const std
                 err = {file, line, "usage: canvas W H [COLOUR]"};
                 return false;
             }
-            if (cw < 1 || ch < 1 || cw > 4096 || ch > 4096) {
-                err = {file, line, "canvas size must be 1 to 4096 pixels each way"};
+            if (!art_size_ok(cw, ch)) {
+                err = {file, line, k_art_size_text};
                 return false;
             }
             pen.img = art_blank(cw, ch, c);
@@ -927,8 +946,8 @@ inline bool art_parse_bank(ArtSources& src, const fs::path& path, std::vector<Ar
                         crop.push_back(v);
                         ++i;
                     }
-                    if (crop[2] < 1 || crop[3] < 1) {
-                        err = {file, line, "crop size must be positive"};
+                    if (!art_size_ok(crop[2], crop[3])) {
+                        err = {file, line, k_art_size_text};
                         return false;
                     }
                     continue;

@@ -152,6 +152,8 @@ int main(int argc, char** argv)
                 problems.push_back(sheet.string() + ": could not make the contact sheet");
             if (frame_set(job.output) >= 0)
                 frames_changed.insert(frame_set(job.output));
+            if (job.output.filename() == "5000.pic")
+                frames_changed.insert({0, 1, 2, 3});  // the previews show the strips too
         }
     }
     for (int set = 0; set < 4; ++set) {

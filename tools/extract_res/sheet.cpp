@@ -142,5 +142,28 @@ bool sheet_frame(const fs::path& pic_dir, int set, const fs::path& out) {
     for (int y = by; y < by + 344; ++y)
         for (int x = bx; x < bx + 514; ++x)
             s.put(x, y, {255, 204, 153});
+    // The selection screen's strips as they first show: each 514 x 35 area
+    // holds its strip one row down, with a black line along the board side.
+    std::string strips;
+    if (art_read_file(pic_dir / "5000.pic", strips)) {
+        for (int i = 0; i < 2; ++i) {
+            Picture* p = pic_decode_ppic(reinterpret_cast<const uint8_t*>(strips.data()), strips.size(), i);
+            if (!p)
+                continue;
+            int top = by + (i == 0 ? 0 : 310);
+            for (int y = 0; y < 35; ++y)
+                for (int x = 0; x < 514; ++x) {
+                    int sy = y - 1;
+                    bool line = x < 512 && (i == 0 ? y >= 33 : y <= 1);
+                    if (line)
+                        s.put(bx + x, top + y, {0, 0, 0});
+                    else if (sy >= 0 && sy < p->height && x < p->width) {
+                        const uint8_t* px = p->pixels + (size_t(sy) * p->width + x) * 4;
+                        s.put(bx + x, top + y, {px[0], px[1], px[2]});
+                    }
+                }
+            pic_free(p);
+        }
+    }
     return s.save(out);
 }
