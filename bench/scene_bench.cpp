@@ -19,8 +19,9 @@ constexpr int k_sprites = 60;
 constexpr int k_frames = 4;
 
 // Each loop ends where it began, so the sprites stay in the field.
-constexpr auto k_swim = script(move_by(8, 40, 12), frame_next(), move_by(6, -20, 30), frame_next(),
-                               wait(2), frame_next(), move_by(10, -20, -42), frame_next(), restart());
+constexpr auto k_swim =
+    script(move_by(8, 40, 12), frame_next(), move_by(6, -20, 30), frame_next(), wait(2),
+           frame_next(), move_by(10, -20, -42), frame_next(), restart());
 constexpr auto k_drift = script(frame_next(), move_by(12, -36, 0), frame_prev(), move_by(4, 0, 20),
                                 frame_next(), move_by(12, 36, -20), restart());
 

@@ -19,9 +19,13 @@ constexpr std::array<uint8_t, 2 + 2 * sizeof...(Operand)> op(int code, int lengt
     out[0] = static_cast<uint8_t>(code);
     out[1] = static_cast<uint8_t>(length);
     size_t at = 2;
-    ((out[at++] = static_cast<uint8_t>(static_cast<uint16_t>(static_cast<int16_t>(operands)) & 0xff),
-      out[at++] = static_cast<uint8_t>(static_cast<uint16_t>(static_cast<int16_t>(operands)) >> 8)),
-     ...);
+    auto put = [&](int value) {
+        const uint16_t bits = static_cast<uint16_t>(static_cast<int16_t>(value));
+        out[at++] = static_cast<uint8_t>(bits & 0xff);
+        out[at++] = static_cast<uint8_t>(bits >> 8);
+    };
+    (put(static_cast<int>(operands)), ...);
+    (void)put;  // records without operands
     return out;
 }
 

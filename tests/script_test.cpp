@@ -120,9 +120,15 @@ struct GlideCase {
 
 TEST_F(ScriptTest, GlidesRoundHalfUpAndTakeTheirSteps) {
     const GlideCase cases[] = {
-        {"by 10 in 3", k_glide.data(), 0, 0, 1, {{3, 0, 1, 0}, {7, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 0, 0}}},
-        {"by -10 in 3", k_glide_back.data(), 0, 0, 1, {{-3, 0, 1, 0}, {-7, 0, 1, 0}, {-10, 0, 1, 0}, {-10, 0, 0, 0}}},
-        {"halves round up", k_glide_halves.data(), 20, 0, 1, {{19, 3, 1, 0}, {17, 5, 1, 0}, {17, 5, 0, 0}}},
+        {"by 10 in 3",
+         k_glide.data(), 0, 0, 1,
+         {{3, 0, 1, 0}, {7, 0, 1, 0}, {10, 0, 1, 0}, {10, 0, 0, 0}}},
+        {"by -10 in 3",
+         k_glide_back.data(), 0, 0, 1,
+         {{-3, 0, 1, 0}, {-7, 0, 1, 0}, {-10, 0, 1, 0}, {-10, 0, 0, 0}}},
+        {"halves round up",
+         k_glide_halves.data(), 20, 0, 1,
+         {{19, 3, 1, 0}, {17, 5, 1, 0}, {17, 5, 0, 0}}},
         {"to a point", k_glide_to.data(), 4, 10, 1, {{7, 7, 1, 0}, {10, 4, 1, 0}, {10, 4, 0, 0}}},
         {"to a point at once, then shown", k_jump_show.data(), 3, 3, 0, {{100, 50, 1, 0}}},
         {"by at once, then hidden", k_jump_by.data(), 10, 10, 1, {{3, 13, 0, 0}}},
