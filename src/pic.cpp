@@ -252,24 +252,74 @@ void encode_column(const uint8_t* col, uint32_t h, std::vector<uint8_t>& out,
 
 // ---- blit rows -----------------------------------------------------------------
 
-// Row combiners: plain loops over whole pixels that the compiler widens.
-template <typename Op>
-void combine_row(uint8_t* __restrict d, const uint8_t* __restrict s, size_t pixels, Op op) {
-    for (size_t i = 0; i < pixels; ++i) {
-        store32(d + i * 4, op(load32(d + i * 4), load32(s + i * 4)) | k_alpha);
+// Row combiners: eight pixels at a time as one 32-byte vector, then single
+// pixels for the rest of the row. Each is built twice, for AVX2 and for the
+// baseline, and the loader picks the one the processor runs.
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
+
+// The transfer of one pixel group; by reference, so that no vector crosses a
+// call boundary of the baseline build.
+template <int Mode, typename T>
+inline void transfer(T& d, const T& s) {
+    if constexpr (Mode == 1) d = (d & s) | k_alpha;
+    else if constexpr (Mode == 2) d = (d | ~s) | k_alpha;
+    else if constexpr (Mode == 3) d = (d ^ s) | k_alpha;
+    else d = d | k_alpha;
+}
+
+template <typename T>
+inline void masked(T& d, const T& s, const T& m) {
+    d = ((~d & m) ^ s) | k_alpha;
+}
+
+template <int Mode>
+inline void transfer_row(uint8_t* __restrict d, const uint8_t* __restrict s, size_t pixels) {
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 dv, sv;
+        std::memcpy(&dv, d + i * 4, sizeof dv);
+        std::memcpy(&sv, s + i * 4, sizeof sv);
+        transfer<Mode>(dv, sv);
+        std::memcpy(d + i * 4, &dv, sizeof dv);
+    }
+    for (; i < pixels; ++i) {
+        uint32_t dv = load32(d + i * 4);
+        const uint32_t sv = load32(s + i * 4);
+        transfer<Mode>(dv, sv);
+        store32(d + i * 4, dv);
     }
 }
 
-void mask_row(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict m,
-              size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t dv = load32(d + i * 4);
-        store32(d + i * 4, ((~dv & load32(m + i * 4)) ^ load32(s + i * 4)) | k_alpha);
+// Modes 1, 2, 3 and 4 (4 and above: colour kept, alpha set).
+__attribute__((target_clones("avx2", "default"))) void mode_row(uint8_t* __restrict d,
+                                                                const uint8_t* __restrict s,
+                                                                size_t pixels, int mode) {
+    switch (mode) {
+        case 1: transfer_row<1>(d, s, pixels); break;
+        case 2: transfer_row<2>(d, s, pixels); break;
+        case 3: transfer_row<3>(d, s, pixels); break;
+        default: transfer_row<4>(d, s, pixels); break;
     }
 }
 
-void opaque_row(uint8_t* __restrict d, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i) store32(d + i * 4, load32(d + i * 4) | k_alpha);
+__attribute__((target_clones("avx2", "default"))) void mask_row(uint8_t* __restrict d,
+                                                                const uint8_t* __restrict s,
+                                                                const uint8_t* __restrict m,
+                                                                size_t pixels) {
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 dv, sv, mv;
+        std::memcpy(&dv, d + i * 4, sizeof dv);
+        std::memcpy(&sv, s + i * 4, sizeof sv);
+        std::memcpy(&mv, m + i * 4, sizeof mv);
+        masked(dv, sv, mv);
+        std::memcpy(d + i * 4, &dv, sizeof dv);
+    }
+    for (; i < pixels; ++i) {
+        uint32_t dv = load32(d + i * 4);
+        masked(dv, load32(s + i * 4), load32(m + i * 4));
+        store32(d + i * 4, dv);
+    }
 }
 
 std::string bank_path(const char* root, const char* type, const char* file) {
@@ -414,15 +464,20 @@ void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32
     const size_t pixels = static_cast<size_t>(c.x1 - c.x0);
     const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(c.x0) - x);
     const int64_t sy0 = static_cast<int64_t>(c.y0) - y;
+    if (mode <= 0 && pixels == static_cast<size_t>(dst->width) &&
+        pixels == static_cast<size_t>(src->width)) {
+        // Full-width rows lie back to back in both pictures: one block.
+        std::memcpy(pixel_at(dst, 0, c.y0), pixel_at(src, 0, static_cast<int32_t>(sy0)),
+                    pixels * 4 * static_cast<size_t>(c.y1 - c.y0));
+        return;
+    }
     for (int32_t row = c.y0; row < c.y1; ++row) {
         uint8_t* d = pixel_at(dst, c.x0, row);
         const uint8_t* s = pixel_at(src, sx, static_cast<int32_t>(sy0 + (row - c.y0)));
-        switch (mode <= 0 ? 0 : std::min(mode, 4)) {
-            case 0: std::memcpy(d, s, pixels * 4); break;
-            case 1: combine_row(d, s, pixels, [](uint32_t dv, uint32_t sv) { return dv & sv; }); break;
-            case 2: combine_row(d, s, pixels, [](uint32_t dv, uint32_t sv) { return dv | ~sv; }); break;
-            case 3: combine_row(d, s, pixels, [](uint32_t dv, uint32_t sv) { return dv ^ sv; }); break;
-            default: opaque_row(d, pixels); break;
+        if (mode <= 0) {
+            std::memcpy(d, s, pixels * 4);
+        } else {
+            mode_row(d, s, pixels, mode);
         }
     }
 }

@@ -530,32 +530,37 @@ void expect_drawn(const Picture* dst, const std::vector<Rgba>& before, int32_t x
 }
 
 TEST(PicBlit, ClippingOnEverySideInEveryMode) {
-    // Source 6 x 5 onto a 9 x 7 destination, at positions that cut each side.
+    // Source 6 x 5 onto a destination 9 or 6 wide (the latter also the case of
+    // rows back to back in both), at positions that cut each side.
     const int32_t positions[][2] = {{0, 0},  {2, 1},  {-2, 0}, {0, -3}, {5, 0},  {0, 4},
                                     {-4, -2}, {6, 5},  {-6, 0}, {9, 0},  {0, 7},  {0, -5},
                                     {3, -4}, {-5, 6}, {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}};
     const int32_t modes[] = {0, -1, INT32_MIN, 1, 2, 3, 4, 5, INT32_MAX};
     const int32_t areas[][2] = {{6, 5}, {100, 100}, {3, 2}, {0, 5}, {4, -1}};
     const PicPtr src = patterned(6, 5, 40);
-    for (const int32_t mode : modes) {
-        for (const auto& pos : positions) {
-            for (const auto& area : areas) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << pos[0] << ", "
-                                                << pos[1] << " area " << area[0] << " x "
-                                                << area[1]);
-                const PicPtr dst = patterned(9, 7, 3);
-                const std::vector<Rgba> before = snapshot(dst.get());
-                const int64_t w = std::min(area[0], 6), h = std::min(area[1], 5);
-                if (mode == 0) {
-                    pic_blit(dst.get(), pos[0], pos[1], src.get(), area[0], area[1]);
-                } else {
-                    pic_blit_mode(dst.get(), pos[0], pos[1], src.get(), area[0], area[1], mode);
+    for (const int dst_w : {9, 6}) {
+        for (const int32_t mode : modes) {
+            for (const auto& pos : positions) {
+                for (const auto& area : areas) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "width " << dst_w << " mode " << mode << " at " << pos[0]
+                                 << ", " << pos[1] << " area " << area[0] << " x " << area[1]);
+                    const PicPtr dst = patterned(dst_w, 7, 3);
+                    const std::vector<Rgba> before = snapshot(dst.get());
+                    const int64_t w = std::min(area[0], 6), h = std::min(area[1], 5);
+                    if (mode == 0) {
+                        pic_blit(dst.get(), pos[0], pos[1], src.get(), area[0], area[1]);
+                    } else {
+                        pic_blit_mode(dst.get(), pos[0], pos[1], src.get(), area[0], area[1],
+                                      mode);
+                    }
+                    expect_drawn(dst.get(), before, pos[0], pos[1], std::max<int64_t>(pos[0], 0),
+                                 std::max<int64_t>(pos[1], 0),
+                                 std::min<int64_t>(pos[0] + w, dst_w),
+                                 std::min<int64_t>(pos[1] + h, 7), [&](Rgba old, int sx, int sy) {
+                                     return by_mode(old, at(src.get(), sx, sy), mode);
+                                 });
                 }
-                expect_drawn(dst.get(), before, pos[0], pos[1], std::max<int64_t>(pos[0], 0),
-                             std::max<int64_t>(pos[1], 0), std::min<int64_t>(pos[0] + w, 9),
-                             std::min<int64_t>(pos[1] + h, 7), [&](Rgba old, int sx, int sy) {
-                                 return by_mode(old, at(src.get(), sx, sy), mode);
-                             });
             }
         }
     }
