@@ -1,0 +1,762 @@
+#include "between.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "canvas.h"
+#include "media.h"
+#include "pic.h"
+#include "round.h"
+#include "scene.h"
+#include "script.h"
+#include "select.h"
+#include "sound.h"
+#include "text.h"
+#include "ui.h"
+
+namespace {
+
+enum State : int32_t {
+    STATE_START = 0,
+    STATE_HELP = 1,
+    STATE_PLAYING = 2,
+    STATE_COMPLETE = 3,
+    STATE_COUNT_DOWN = 4,
+    STATE_FIRST_GAP = 5,
+    STATE_SECOND_GAP = 6,
+    STATE_COUNT_UP = 7,
+    STATE_SETTLING = 8,
+    STATE_WAIT_OK = 9,
+};
+
+enum Pressed : int32_t { PRESSED_NONE = 0, PRESSED_OK = 1, PRESSED_HELP = 2 };
+
+// Count-down units in seconds; counting starts at index 1, index 4 means done.
+constexpr int32_t k_step[4] = {600, 60, 10, 1};
+constexpr int32_t k_first_unit = 1;
+constexpr int32_t k_units_done = 4;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+// Background of the instructions panel and its panes, as the game's field.
+constexpr Rgb k_bg[6] = {{102, 204, 51},  {153, 255, 255}, {255, 204, 153},
+                         {192, 192, 192}, {255, 255, 102}, {255, 204, 153}};
+
+constexpr int k_text_size = 9;
+constexpr int64_t k_tick_ms = 17;
+constexpr int64_t k_count_ms = 34;    // between count steps
+constexpr int64_t k_gap_ms = 272;     // after the count-down, and before the count-up
+constexpr int64_t k_wait_ms = 1037;   // before the count-down, and after the count-up
+constexpr uint32_t k_pane_step_ms = 51;
+constexpr uint32_t k_pane_max_steps = 3;
+constexpr int32_t k_supply_grant = 20;  // pies or comics after each wave, games 1 and 2
+
+constexpr int k_sound_box = 9003;
+constexpr int k_sound_time = 9007;
+constexpr int k_sound_points = 9008;
+
+struct Rect {
+    int x, y, w, h;
+};
+constexpr int k_start_w = 248, k_start_h = 172;
+constexpr int k_wave_w = 248, k_wave_h = 192;
+constexpr int k_field_w = 512, k_field_h = 342;
+// Buttons, from their box's top-left corner.
+constexpr Rect k_start_ok = {156, 86, 72, 34};
+constexpr Rect k_start_help = {22, 86, 112, 34};
+constexpr Rect k_help_ok = {214, 298, 84, 34};
+constexpr Rect k_wave_ok = {88, 136, 74, 32};
+
+// ---- the pane scripts -------------------------------------------------------
+
+constexpr auto k_view1 =
+    script(wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
+           frame_next(), move_by(1, -7, 0), move_by(2, -4, 0), move_by(8, 16, 0), frame_prev(),
+           wait(2), frame_prev(), wait(2), frame_prev(), restart());
+static_assert(k_view1.size() == 70);
+
+constexpr auto k_view2 =
+    script(wait(2), frame_next(), wait(1), frame_next(), wait(1), frame_next(), move_by(2, 10, 0),
+           move_by(4, -10, 0), frame_prev(), wait(2), frame_prev(), wait(2), frame_prev(),
+           restart());
+static_assert(k_view2.size() == 50);
+
+constexpr auto k_view3a =
+    script(nop(), repeat<6>(wait(2), frame_next()), wait(2), frame(0), restart());
+static_assert(k_view3a.size() == 48);
+
+// Shown for two frame changes, then hidden a while.
+constexpr auto k_view3b = script(nop(), show(), wait(3), frame_next(), wait(3), frame_next(),
+                                 wait(3), hide(), wait(7), frame_prev(), frame_prev(), restart());
+static_assert(k_view3b.size() == 32);
+
+// A hop up and back down.
+constexpr auto k_view3c = script(nop(), frame_next(), move_by(3, 0, -10), move_by(3, 0, -3),
+                                 wait(2), move_by(3, 0, 13), frame_prev(), wait(2), restart());
+static_assert(k_view3c.size() == 40);
+
+constexpr auto k_view5a = script(
+    repeat<2>(repeat<3>(wait(2), frame_next()), wait(2), frame_prev(), frame_prev(), frame_prev()),
+    repeat<4>(wait(2)), frame_next(), frame_next(), frame_next(), wait(2),
+    repeat<3>(frame_prev(), wait(2)), frame_next(), frame_next(), frame_next(), wait(2),
+    repeat<3>(frame_prev(), wait(2)), restart());
+static_assert(k_view5a.size() == 130);
+
+constexpr auto k_view5b =
+    script(wait(4), move_by(0, -4, 0), repeat<4>(frame_next(), wait(4)), wait(4),
+           repeat<3>(frame_prev(), wait(4)), frame_prev(), move_by(0, 4, 0), wait(4), restart());
+static_assert(k_view5b.size() == 74);
+
+// A bounce on the bed: down, up past the start, and a small settle.
+constexpr auto k_view6b = script(move_by(3, 0, 24), move_by(3, 0, -24), move_by(3, 0, -6),
+                                 move_by(1, 0, -1), move_by(1, 0, 1), move_by(3, 0, 6), restart());
+static_assert(k_view6b.size() == 50);
+
+// ---- the panes of each game ---------------------------------------------------
+
+constexpr int32_t k_bounce = 0;
+constexpr int32_t k_wrap = 1;
+
+struct PaneSprite {
+    int32_t first_frame;  // bank slot of frame 0
+    int32_t first_mask;   // bank slot of mask 0
+    int32_t x, y;
+    int32_t anim_every;
+    int32_t frame_count;
+    int32_t frame_step;
+    int32_t frame_mode;
+    const uint8_t* code;  // null: no script
+};
+
+// Pane rectangle in units of 2 pixels.
+struct PaneLayout {
+    int32_t x, y, w, h;
+    int32_t sprite_count;
+    PaneSprite sprites[3];
+};
+
+struct HelpLayout {
+    const char* bank;
+    int32_t images;
+    int32_t pane_count;
+    PaneLayout panes[3];
+};
+
+constexpr HelpLayout k_help[6] = {
+    {"6100.pic", 18, 3,
+     {{23, 40, 36, 19, 1, {{0, 4, 16, 0, 0, 4, 1, k_bounce, k_view1.data()}}},
+      {36, 67, 18, 20, 1, {{8, 12, 0, 0, 3, 4, -1, k_wrap, nullptr}}},
+      {39, 98, 14, 10, 1, {{16, 17, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
+    {"7100.pic", 14, 3,
+     {{19, 46, 34, 10, 1, {{0, 4, 0, 0, 0, 4, 1, k_bounce, k_view2.data()}}},
+      {34, 73, 14, 10, 2,
+       {{8, 11, 0, 1, 0, 1, 1, k_bounce, nullptr}, {9, 12, 14, 0, 0, 1, 1, k_bounce, nullptr}}},
+      {36, 100, 12, 14, 1, {{10, 13, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
+    {"8100.pic", 28, 3,
+     {{44, 37, 15, 24, 1, {{0, 7, 0, 0, 0, 7, 1, k_bounce, k_view3a.data()}}},
+      {36, 73, 34, 18, 2,
+       {{18, 20, 0, 0, 4, 2, 1, k_bounce, nullptr},
+        {22, 25, 48, 0, 0, 3, 1, k_bounce, k_view3b.data()}}},
+      {39, 94, 22, 25, 1, {{14, 16, 0, 0, 0, 2, 1, k_bounce, k_view3c.data()}}}}},
+    {"17100.pic", 10, 3,
+     {{39, 70, 17, 17, 1, {{0, 3, 0, 0, 3, 3, 1, k_bounce, nullptr}}},
+      {41, 43, 17, 16, 1, {{6, 7, 0, 0, 0, 1, 1, k_bounce, nullptr}}},
+      {41, 94, 21, 18, 1, {{8, 9, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
+    {"16100.pic", 34, 3,
+     {{24, 42, 24, 25, 3,
+       {{0, 4, 4, 0, 0, 4, 1, k_bounce, k_view5a.data()},
+        {8, 13, 4, 17, 0, 5, 1, k_bounce, k_view5b.data()},
+        {18, 19, 4, 25, 0, 1, 1, k_bounce, nullptr}}},
+      {29, 74, 16, 15, 1, {{20, 26, 0, 0, 1, 6, 1, k_bounce, nullptr}}},
+      {20, 100, 34, 12, 1, {{32, 33, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
+    {"18100.pic", 6, 2,
+     {{31, 39, 29, 52, 2,
+       {{0, 1, 5, 3, 0, 5, 1, k_bounce, k_view6b.data()},
+        {2, 3, 0, 38, 0, 1, 1, k_bounce, nullptr}}},
+      {40, 99, 20, 15, 1, {{4, 5, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
+};
+
+// ---- the instruction texts -------------------------------------------------------
+
+// Position and width in units of 2 pixels from the field's corner.
+struct HelpLine {
+    int32_t game;
+    int32_t lx, ly, lw;
+    const char* text;
+};
+
+constexpr HelpLine k_line[36] = {
+    {1, 62, 6, 130, "Instructions for Fume Snakes of Zarnok"},
+    {1, 15, 23, 223, "Turn nasty Fume Snakes into happy faces by throwing pies at them!"},
+    {1, 66, 45, 158, "Earn 1 points for each snake you hit with a pie."},
+    {1, 66, 71, 151, "Earn 10 points for each happy face you catch."},
+    {1, 66, 91, 146, "Catch unused pies and throw them again, but you lose 5 pies if a snake gets past you."},
+    {1, 19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+    {2, 85, 7, 85, "Instructions for Bookwumps"},
+    {2, 14, 25, 227, "Keep the Bookwumps out of the computer room by giving them comics!"},
+    {2, 58, 40, 173, "Earn at least 10 points for each Bookwump that leaves reading a comic you gave them."},
+    {2, 58, 68, 170, "You lose 5 comics if hit by a falling calculator or pocket protector."},
+    {2, 58, 96, 175, "Avoid hitting Bookwumps with a comic more than once.  They might accidentally drop it."},
+    {2, 19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+    {3, 76, 5, 105, "Instructions for Nebulon Bumblots"},
+    {3, 23, 21, 211, "Rid your ship of those Nebulon Bumblots by feeding them bananas!"},
+    {3, 83, 34, 139, "Earn 5 points for each banana you feed to a Bumblot and earn 25 points if two Bumblots collide going for the same banana."},
+    {3, 83, 71, 134, "Beware of Robot Dog gas clouds!  You lose 2 bananas if a cloud hits your ship."},
+    {3, 83, 97, 149, "Earn 10 points for each Bumblot that falls but lose 5 bananas if your ship is hit by one."},
+    {3, 20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+    {4, 69, 7, 130, "Instructions for Spore Squad"},
+    {4, 15, 23, 223, "You are on patrol to keep the Mothership free of fungus build-up!"},
+    {4, 66, 45, 158, "Earn 25 points for each fungus egg you remove."},
+    {4, 66, 71, 151, "Earn 15 points for every fungus you clean off."},
+    {4, 66, 91, 146, "Your patrol is over when a fungus eats away your ship's bungee cord."},
+    {4, 19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+    {5, 80, 6, 104, "Instructions for Vegatrons"},
+    {5, 14, 25, 227, "Your goal is to keep the Vegatron factory operating smoothly!"},
+    {5, 58, 40, 173, "Earn 30 points for every completed robot.\nEarn 50 points if each part is the same color.  Put unused parts in the recycle bin."},
+    {5, 58, 71, 170, "Put Plutonian Chrome Bugs in the bug bin.  You lose valuable parts if a bug gets in the recycle bin."},
+    {5, 58, 96, 175, "The game is over when you run out of heads, arms, or legs or if bugs have filled every assembly bin."},
+    {5, 19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+    {6, 76, 5, 105, "Instructions for Nebulon Drizzle"},
+    {6, 23, 21, 211, "Catch the falling Nebulon Bumblots and bounce them into bed!"},
+    {6, 66, 37, 156, "Earn points for each Nebulon Bumblot you bounce into bed with the Nanny-O-Bot 3000."},
+    {6, 66, 65, 155, "The game is over when you miss 3 Nebulon Bumblots with the Nanny-O-Bot.  (They will be caught by the Rescue-O-Mesh)"},
+    {6, 66, 97, 156, "Lose points if you are hit by a banana peel."},
+    {6, 20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
+};
+
+// ---- clock and sound ---------------------------------------------------------------
+
+uint64_t media_clock() { return media_ticks_ms(); }
+
+uint64_t (*ms_clock)() = media_clock;
+void (*play_sound)(int id, int interrupt) = sound_play;
+
+// ---- helpers ---------------------------------------------------------------------------
+
+bool valid_game(int game) { return game >= 1 && game <= 6; }
+
+int32_t rate_of(int game) { return game >= 1 && game <= 3 ? 5 : 10; }
+
+const Rgb& bg_of(const BetweenScreen* b) { return k_bg[b->game - 1]; }
+
+Rect place(int w, int h) {
+    Rect r{0, 0, w, h};
+    select_place(w, h, &r.x, &r.y);
+    return r;
+}
+
+Rect at(const Rect& box, const Rect& button) {
+    return {box.x + button.x, box.y + button.y, button.w, button.h};
+}
+
+bool pointer_on(const BetweenScreen* b, const Rect& r) {
+    return ui_on(r.x, r.y, r.w, r.h, b->pointer_x, b->pointer_y);
+}
+
+bool on_help_button(const BetweenScreen* b) {
+    return b->state == STATE_START &&
+           pointer_on(b, at(place(k_start_w, k_start_h), k_start_help));
+}
+
+// Is the pointer on the OK button of what is shown now?
+bool hit_ok(const BetweenScreen* b) {
+    switch (b->state) {
+    case STATE_START: return pointer_on(b, at(place(k_start_w, k_start_h), k_start_ok));
+    case STATE_HELP: return pointer_on(b, at(place(k_field_w, k_field_h), k_help_ok));
+    case STATE_WAIT_OK:
+        return b->ok_shown && pointer_on(b, at(place(k_wave_w, k_wave_h), k_wave_ok));
+    default: return false;
+    }
+}
+
+void free_help(BetweenScreen* b) {
+    for (HelpPane& pane : b->panes) {
+        scene_free(pane.scene);
+        pic_free(pane.canvas);
+        media_texture_free(pane.texture);
+        pane = HelpPane{};
+    }
+    b->pane_count = 0;
+    pic_free_all(b->pics, k_between_max_pics);
+    b->pic_count = 0;
+}
+
+// Reads images 0 .. count - 1 of the bank; without image 0 nothing is kept.
+bool load_bank(BetweenScreen* b, const char* file, int32_t count) {
+    if (b->root.empty()) return false;
+    count = std::min(count, k_between_max_pics);
+    pic_load_bank(b->root.c_str(), file, 0, count, b->pics, false);
+    if (!b->pics[0]) {
+        pic_free_all(b->pics, count);
+        return false;
+    }
+    b->pic_count = count;
+    return true;
+}
+
+// Takes its rectangle in units of 2 pixels. Null once three panes exist; a
+// pane whose scene, canvas or texture could not be made stays undrawn.
+HelpPane* add_pane(BetweenScreen* b, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (b->pane_count >= k_between_max_panes) return nullptr;
+    HelpPane* pane = &b->panes[b->pane_count++];
+    pane->x = 2 * x;
+    pane->y = 2 * y;
+    pane->w = 2 * w;
+    pane->h = 2 * h;
+    const Rgb& bg = bg_of(b);
+    pane->scene = scene_new(3);
+    pane->canvas = pic_canvas(pane->w, pane->h, bg.r, bg.g, bg.b);
+    pane->texture = canvas_texture_new(b->renderer, pane->canvas);
+    return pane;
+}
+
+// Every frame and mask the sprite can reach must be in the bank.
+bool has_pictures(const BetweenScreen* b, const PaneSprite& s) {
+    for (int32_t i = 0; i < s.frame_count; ++i) {
+        const int32_t frame = s.first_frame + i, mask = s.first_mask + i;
+        if (frame >= b->pic_count || mask >= b->pic_count) return false;
+        if (!b->pics[frame] || !b->pics[mask]) return false;
+    }
+    return s.frame_count > 0;
+}
+
+void add_sprite(BetweenScreen* b, HelpPane* pane, const PaneSprite& s) {
+    if (!pane || !has_pictures(b, s)) return;
+    Sprite* sprite = scene_add(pane->scene, b->pics[s.first_frame], b->pics[s.first_mask], s.x,
+                               s.y, -1);
+    if (!sprite) return;
+    sprite->frames = &b->pics[s.first_frame];
+    sprite->masks = &b->pics[s.first_mask];
+    sprite->anim_every = s.anim_every;
+    sprite->frame = 0;
+    sprite->frame_count = s.frame_count;
+    sprite->frame_step = s.frame_step;
+    sprite->frame_mode = s.frame_mode;
+    sprite_sync(sprite);
+    if (s.code) sprite_set_script(sprite, s.code);
+}
+
+void load_help(BetweenScreen* b) {
+    free_help(b);
+    const HelpLayout& layout = k_help[b->game - 1];
+    if (!load_bank(b, layout.bank, layout.images)) return;
+    for (int32_t p = 0; p < layout.pane_count; ++p) {
+        const PaneLayout& l = layout.panes[p];
+        HelpPane* pane = add_pane(b, l.x, l.y, l.w, l.h);
+        for (int32_t s = 0; s < l.sprite_count; ++s) add_sprite(b, pane, l.sprites[s]);
+    }
+}
+
+void open_help(BetweenScreen* b) {
+    b->state = STATE_HELP;
+    load_help(b);
+}
+
+void close_help(BetweenScreen* b) {
+    free_help(b);
+    b->anim_clock = 0;
+    b->state = STATE_START;
+}
+
+void dismiss_wave(BetweenScreen* b) {
+    b->state = STATE_PLAYING;
+    b->taken = 1;
+}
+
+void perform_ok(BetweenScreen* b) {
+    if (b->state == STATE_START) {
+        b->state = STATE_PLAYING;
+    } else if (b->state == STATE_HELP) {
+        close_help(b);
+    } else if (b->state == STATE_WAIT_OK && b->ok_shown) {
+        dismiss_wave(b);
+    }
+}
+
+// ---- counting ------------------------------------------------------------------------
+
+// The first count-up level: 10^(digits - 2), at least 1, at most 10000.
+int64_t first_level(int64_t bonus) {
+    if (bonus > 99999) return 10000;
+    int64_t level = 1;
+    for (int64_t rest = bonus / 100; rest > 0; rest /= 10) level *= 10;
+    return level;
+}
+
+void unit_step(BetweenScreen* b, int64_t base, int* time_changed, int* seconds) {
+    const int32_t u = k_step[b->unit];
+    b->time_left -= u;
+    b->bonus += b->rate * u;
+    b->time_shown = 1;
+    if (time_changed) *time_changed = 1;
+    if (seconds) *seconds = b->time_left;
+    play_sound(k_sound_time, 0);
+    b->next_step = base + k_count_ms;
+}
+
+void end_count_down(BetweenScreen* b, int64_t base) {
+    b->unit = k_units_done;
+    b->state = STATE_FIRST_GAP;
+    b->next_step = base + k_gap_ms;
+}
+
+// Big chunks first: twice the level while the bonus holds more than four
+// levels, then the level itself, then the next level down.
+void decide_chunk(BetweenScreen* b, int32_t level) {
+    b->chunk_base = level;
+    b->chunk = b->bonus / level > 4 ? 2 * level : level;
+    b->chunk_phase = 1;
+}
+
+void end_count_up(BetweenScreen* b, int64_t base) {
+    b->state = STATE_SETTLING;
+    b->next_step = base + k_wait_ms;
+}
+
+void count_up(BetweenScreen* b, int64_t base, int* points) {
+    if (!b->chunk_ready) {
+        b->chunk_ready = 1;
+        decide_chunk(b, static_cast<int32_t>(first_level(b->bonus)));
+    } else {
+        if (b->chunk <= 0) return end_count_up(b, base);
+        if (!b->chunk_phase) decide_chunk(b, b->chunk);
+    }
+    while (b->bonus < b->chunk) {
+        if (b->chunk == b->chunk_base) {
+            if (b->chunk_base <= 9) return end_count_up(b, base);
+            decide_chunk(b, b->chunk_base / 10);
+        } else if (b->chunk == 2 * b->chunk_base) {
+            decide_chunk(b, b->chunk_base);
+        } else {
+            return end_count_up(b, base);  // not a chunk this counting makes
+        }
+    }
+    b->score += b->chunk;
+    b->bonus -= b->chunk;
+    b->show_score = 1;
+    if (points) *points = b->chunk;
+    play_sound(k_sound_points, 0);
+    b->next_step = base + k_count_ms;
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+void label(MediaRenderer* renderer, float x, float y, const char* text) {
+    text_draw(renderer, x, y, text, k_text_size, 1, 0, 0, 0);
+}
+
+void button(MediaRenderer* renderer, const Rect& box, const Rect& b, const char* text,
+            bool emphasised) {
+    const Rect r = at(box, b);
+    ui_button(renderer, r.x, r.y, r.w, r.h, text, emphasised);
+}
+
+// x of a label that ends at `right`, but never left of `min_x`.
+float right_aligned(const char* text, int right, int min_x) {
+    return static_cast<float>(std::max(min_x, right - text_width(text, k_text_size, 1)));
+}
+
+void draw_start(MediaRenderer* renderer) {
+    const Rect box = place(k_start_w, k_start_h);
+    ui_box(renderer, box.x, box.y, box.w, box.h, 192, 192, 192);
+    label(renderer, static_cast<float>(box.x + 67), static_cast<float>(box.y + 35),
+          "Beginning Wave 1.");
+    button(renderer, box, k_start_ok, "OK", true);
+    button(renderer, box, k_start_help, "Instructions...", false);
+}
+
+// Up to three steps at 51 ms each; a longer frame catches up over later ones.
+void step_panes(BetweenScreen* b) {
+    const uint32_t now = static_cast<uint32_t>(ms_clock());
+    if (b->anim_clock == 0) {
+        b->anim_clock = now ? now : 1;
+        return;
+    }
+    const uint32_t elapsed = now - b->anim_clock;
+    const uint32_t steps = std::min(elapsed / k_pane_step_ms, k_pane_max_steps);
+    if (steps == 0) return;
+    b->anim_clock += k_pane_step_ms * steps;
+    for (HelpPane& pane : b->panes) scene_run(pane.scene, static_cast<int32_t>(steps));
+}
+
+void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
+    const Rect field = place(k_field_w, k_field_h);
+    const Rgb& bg = bg_of(b);
+    ui_box(renderer, field.x, field.y, field.w, field.h, bg.r, bg.g, bg.b);
+    step_panes(b);
+    for (HelpPane& pane : b->panes) {
+        if (!pane.scene || !pane.canvas || !pane.texture) continue;
+        pic_fill(pane.canvas, 0, 0, pane.w, pane.h, bg.r, bg.g, bg.b);
+        scene_paint(pane.scene, pane.canvas, pane.w, pane.h);
+        canvas_texture_update(pane.texture, pane.canvas);
+        media_texture_draw(renderer, pane.texture, static_cast<float>(field.x + pane.x),
+                           static_cast<float>(field.y + pane.y), static_cast<float>(pane.w),
+                           static_cast<float>(pane.h));
+    }
+    media_draw_color(renderer, 0, 0, 0, 255);
+    media_outline_rect(renderer, static_cast<float>(field.x), static_cast<float>(field.y),
+                       static_cast<float>(field.w), static_cast<float>(field.h));
+    for (const HelpLine& line : k_line) {
+        if (line.game != b->game) continue;
+        text_block(renderer, static_cast<float>(field.x + 2 * line.lx + 1),
+                   static_cast<float>(field.y + 2 * line.ly + 1),
+                   static_cast<float>(2 * line.lw - 2), line.text, k_text_size, 1, 0, 0, 0);
+    }
+    button(renderer, field, k_help_ok, "OK", true);
+}
+
+void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
+    const Rect box = place(k_wave_w, k_wave_h);
+    ui_box(renderer, box.x, box.y, box.w, box.h, 255, 255, 255);
+    char title[32];
+    std::snprintf(title, sizeof title, "Wave %d Complete.", static_cast<int>(b->wave));
+    label(renderer, static_cast<float>(box.x + 41), static_cast<float>(box.y + 23), title);
+
+    if (b->no_bonus) {
+        const char* sorry = "Sorry, no time bonus!";
+        const float centred =
+            static_cast<float>(box.x + 48) +
+            static_cast<float>(154 - text_width(sorry, k_text_size, 1)) * 0.5f;
+        label(renderer, std::max(static_cast<float>(box.x + 49), centred),
+              static_cast<float>(box.y + 69), sorry);
+    }
+    if (b->show_time_line) {
+        const char* name = b->state <= STATE_FIRST_GAP ? "Time Left:" : "Your Score:";
+        label(renderer, right_aligned(name, box.x + 131, box.x + 53),
+              static_cast<float>(box.y + 57), name);
+        char value[8] = "00:00";
+        if (b->show_score) {
+            ui_six_digits(b->score, value);
+        } else if (b->time_shown) {
+            round_clock_text(b->time_left, value);
+        }
+        label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 57), value);
+    }
+    if (b->show_time_line && b->show_bonus_line) {
+        const char* name = "Bonus Points:";
+        label(renderer, right_aligned(name, box.x + 131, box.x + 37),
+              static_cast<float>(box.y + 81), name);
+        char value[8];
+        ui_six_digits(b->bonus, value);
+        label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 81), value);
+    }
+    if (b->ok_shown) button(renderer, box, k_wave_ok, "OK", true);
+}
+
+}  // namespace
+
+// ---- operations ----------------------------------------------------------------------
+
+BetweenScreen* between_new(MediaRenderer* renderer, const char* root, int game) {
+    if (!valid_game(game)) return nullptr;
+    BetweenScreen* b = new (std::nothrow) BetweenScreen{};
+    if (!b) return nullptr;
+    b->renderer = renderer;
+    if (root) b->root = root;
+    b->game = game;
+    b->state = STATE_START;
+    return b;
+}
+
+void between_free(BetweenScreen* between) {
+    if (!between) return;
+    free_help(between);
+    delete between;
+}
+
+int between_playing(const BetweenScreen* between) {
+    return between && between->state > STATE_HELP ? 1 : 0;
+}
+
+int between_busy(const BetweenScreen* between) {
+    return between && between->state > STATE_PLAYING ? 1 : 0;
+}
+
+int between_modal(const BetweenScreen* between) {
+    return between && between->state != STATE_PLAYING ? 1 : 0;
+}
+
+void between_motion(BetweenScreen* between, float x, float y) {
+    if (!between) return;
+    between->pointer_x = x;
+    between->pointer_y = y;
+}
+
+void between_press(BetweenScreen* between) {
+    if (!between) return;
+    if (on_help_button(between)) {
+        between->pressed = PRESSED_HELP;
+    } else {
+        between->pressed = hit_ok(between) ? PRESSED_OK : PRESSED_NONE;
+    }
+}
+
+int between_release(BetweenScreen* between) {
+    if (!between || between->pressed == PRESSED_NONE) return 0;
+    const int32_t pressed = between->pressed;
+    between->pressed = PRESSED_NONE;
+    if (pressed == PRESSED_HELP && on_help_button(between)) {
+        open_help(between);
+        return 1;
+    }
+    if (pressed == PRESSED_OK && hit_ok(between)) {
+        perform_ok(between);
+        return 1;
+    }
+    return 0;
+}
+
+void between_click(BetweenScreen* between) {
+    if (!between) return;
+    between->pressed = PRESSED_NONE;
+    if (on_help_button(between)) {
+        open_help(between);
+    } else if (hit_ok(between)) {
+        perform_ok(between);
+    }
+}
+
+void between_ok(BetweenScreen* between) {
+    if (between) perform_ok(between);
+}
+
+void between_cancel(BetweenScreen* between) {
+    if (!between) return;
+    if (between->state == STATE_START) {
+        between->state = STATE_PLAYING;
+    } else if (between->state == STATE_WAIT_OK && between->ok_shown) {
+        dismiss_wave(between);
+    }
+}
+
+void between_instructions(BetweenScreen* between) {
+    if (between && between->state == STATE_START) open_help(between);
+}
+
+void between_skip_gate(BetweenScreen* between) {
+    if (!between || between->state >= STATE_PLAYING) return;
+    free_help(between);
+    between->anim_clock = 0;
+    between->state = STATE_PLAYING;
+}
+
+void between_begin(BetweenScreen* between, int wave, int score, int seconds) {
+    if (!between || between->state > STATE_PLAYING) return;
+    BetweenScreen& b = *between;
+    b.wave = wave;
+    b.score = score;
+    b.rate = rate_of(b.game);
+    b.bonus = 0;
+    b.time_left = seconds;
+    b.unit = 0;
+    b.chunk_ready = b.chunk_phase = b.chunk = b.chunk_base = 0;
+    b.show_time_line = b.show_bonus_line = b.no_bonus = b.show_score = 0;
+    b.ok_shown = b.time_shown = 0;
+    b.taken = 0;
+    b.pressed = PRESSED_NONE;
+    play_sound(k_sound_box, 1);
+    if (seconds != 0) {
+        b.state = STATE_COMPLETE;
+        b.show_time_line = b.show_bonus_line = 1;
+        b.next_step = k_tick_ms * static_cast<int64_t>(ms_clock() / k_tick_ms) + k_wait_ms;
+    } else {
+        // Game 5 has no clock, so it has nothing to apologise for.
+        b.state = STATE_WAIT_OK;
+        b.ok_shown = 1;
+        b.no_bonus = b.game != 5 ? 1 : 0;
+    }
+}
+
+void between_tick(BetweenScreen* between, uint64_t ms, int* points, int* time_changed,
+                  int* seconds) {
+    if (points) *points = 0;
+    if (time_changed) *time_changed = 0;
+    if (!between || between->state < STATE_COMPLETE || between->state >= STATE_WAIT_OK) return;
+    BetweenScreen* b = between;
+    if (static_cast<int64_t>(ms) < b->next_step) return;
+    const int64_t base = k_tick_ms * static_cast<int64_t>(ms / k_tick_ms);
+    switch (b->state) {
+    case STATE_COMPLETE:
+        if (b->time_left > 599) {
+            b->unit = 1;
+        } else if (b->time_left >= 60) {
+            b->unit = 2;
+        } else if (b->time_left >= 1) {
+            b->unit = 3;
+        } else {
+            end_count_down(b, base);
+            break;
+        }
+        b->state = STATE_COUNT_DOWN;
+        unit_step(b, base, time_changed, seconds);
+        break;
+    case STATE_COUNT_DOWN:
+        b->unit = std::max(b->unit, k_first_unit);
+        while (b->unit < k_units_done && k_step[b->unit] > b->time_left) ++b->unit;
+        if (b->unit < k_units_done) {
+            unit_step(b, base, time_changed, seconds);
+        } else {
+            end_count_down(b, base);
+        }
+        break;
+    case STATE_FIRST_GAP:
+        b->state = STATE_SECOND_GAP;
+        b->next_step = base + k_gap_ms;
+        break;
+    case STATE_SECOND_GAP:
+        b->state = STATE_COUNT_UP;
+        count_up(b, base, points);
+        break;
+    case STATE_COUNT_UP:
+        count_up(b, base, points);
+        break;
+    case STATE_SETTLING:
+        b->show_bonus_line = 0;
+        b->ok_shown = 1;
+        b->state = STATE_WAIT_OK;
+        break;
+    default:
+        break;
+    }
+}
+
+int between_take(BetweenScreen* between, int* supply) {
+    if (!between || !between->taken) return 0;
+    between->taken = 0;
+    if (supply) *supply = between->game == 1 || between->game == 2 ? k_supply_grant : 0;
+    return 1;
+}
+
+void between_grant(int game, int seconds, void* owner, BetweenGrantFn add) {
+    if (seconds < 1) return;
+    int64_t bonus = static_cast<int64_t>(seconds) * rate_of(game);
+    if (bonus == 0 || !add) return;
+    for (int64_t level = first_level(bonus); level > 0;) {
+        if (bonus / level > 4) {
+            for (; bonus >= 2 * level; bonus -= 2 * level) add(owner, static_cast<int>(2 * level));
+        } else {
+            for (; bonus >= level; bonus -= level) add(owner, static_cast<int>(level));
+            level /= 10;
+        }
+    }
+}
+
+void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
+    if (!renderer || !between) return;
+    switch (between->state) {
+    case STATE_START: draw_start(renderer); break;
+    case STATE_HELP: draw_help(renderer, between); break;
+    case STATE_PLAYING: break;
+    default:
+        if (between->state <= STATE_WAIT_OK) draw_wave(renderer, between);
+        break;
+    }
+}
+
+void between_set_clock(uint64_t (*clock)()) { ms_clock = clock ? clock : media_clock; }
+
+void between_set_sound(void (*play)(int id, int interrupt)) {
+    play_sound = play ? play : sound_play;
+}

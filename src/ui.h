@@ -1,0 +1,23 @@
+// Boxes and buttons shared by the overlays: the confirmation box, the
+// between-wave overlay and the score boxes all draw and hit-test them alike.
+#pragma once
+
+#include <cstdint>
+
+struct MediaRenderer;
+
+// A filled rectangle with a black outline.
+void ui_box(MediaRenderer* renderer, int x, int y, int w, int h, int r, int g, int b);
+
+// A grey button with a black outline and its label centred in size 9 bold;
+// an emphasised (default) button gets a second outline just inside.
+void ui_button(MediaRenderer* renderer, int x, int y, int w, int h, const char* label,
+               bool emphasised);
+
+// True when (px, py) lies on the rectangle: left and top edges included,
+// right and bottom excluded.
+bool ui_on(int x, int y, int w, int h, float px, float py);
+
+// The value as six decimal digits with leading zeros: negative reads as
+// zero, the millions and above are dropped.
+void ui_six_digits(int64_t value, char out[7]);
