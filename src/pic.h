@@ -37,14 +37,26 @@ struct PicImage {
 // Returns an empty vector if an image has a zero or too-large size.
 std::vector<uint8_t> pic_encode_ppic(const PicImage* images, int count);
 
+// Drawing never allocates and never blends: colours use their low 8 bits, and
+// everything but the plain copy leaves alpha at 255. Every area is clipped to
+// the destination; the source is always read from its own top-left corner.
+
+// A canvas of one colour (alpha 255); null for a size <= 0 or without memory.
 Picture* pic_canvas(int32_t width, int32_t height, int r, int g, int b);
+// Fills x <= X < x + w, y <= Y < y + h with (r, g, b, 255).
 void pic_fill(Picture* dst, int32_t x, int32_t y, int32_t w, int32_t h, int r, int g, int b);
+// Copies min(w, src width) x min(h, src height) pixels of src, alpha included.
 void pic_blit(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w, int32_t h);
+// As pic_blit, combining each pixel by mode: <= 0 copy, 1 AND, 2 OR NOT source,
+// 3 XOR, 4 and above colour kept; alpha 255 for modes above 0.
 void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w, int32_t h,
                    int32_t mode);
+// Draws the area both src and mask cover, also clipped to the clip rectangle:
+// d := (NOT d AND m) XOR s per colour byte, alpha 255. A mask black inside the
+// shape and white outside, over a source white outside, paints the shape.
 void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const Picture* mask,
                    int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h);
-void pic_free(Picture* pic);
+void pic_free(Picture* pic);  // null is ignored
 
 // Shared bank loading: reads "<root>/ZVCOLOR/PPIC/<file>" and decodes images
 // first .. first + count - 1 into out[0 .. count - 1] (null where an image
