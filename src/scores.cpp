@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "media.h"
+#include "pic.h"
+#include "scene.h"
+#include "select.h"
+#include "sound.h"
+#include "strip.h"
+#include "text.h"
+#include "ui.h"
 
 namespace {
 
@@ -188,8 +198,12 @@ void scores_init_lists(ScoreBook* book, int today) {
     }
 }
 
+namespace {
+void load_overlays(ScoreBook* book, const char* root);
+void free_overlays(ScoreBook* book);
+}  // namespace
+
 ScoreBook* scores_open(MediaRenderer* renderer, const char* root) {
-    (void)root;  // the overlay pictures come from the resource tree
     ScoreBook* book = new (std::nothrow) ScoreBook{};
     if (!book) return nullptr;
     book->renderer = renderer;
@@ -204,13 +218,13 @@ ScoreBook* scores_open(MediaRenderer* renderer, const char* root) {
     if (book->path[0] && media_load_file(book->path, &data)) {
         scores_parse(book, data.data(), data.size(), today);
     }
+    load_overlays(book, root);
     return book;
 }
 
 void scores_close(ScoreBook* book) {
     if (!book) return;
-    media_texture_free(book->entry_pic);
-    for (MediaTexture* pic : book->board_pic) media_texture_free(pic);
+    free_overlays(book);
     delete book;
 }
 
@@ -317,4 +331,380 @@ void scores_erase_all(ScoreBook* book) {
     scores_init_lists(book, scores_today());
     scores_clear_ranks(book);
     if (book->path[0]) std::remove(book->path);
+}
+
+// ---- the overlays ---------------------------------------------------------------
+
+namespace {
+
+uint32_t media_ms() { return static_cast<uint32_t>(media_ticks_ms()); }
+uint32_t (*ms_clock)() = media_ms;
+
+// The boards use the selection screen's titles, in game order.
+const SelectGame (&k_game)[SCORE_GAMES] = k_games;
+
+constexpr int k_size = 9;          // every overlay text but the board titles
+constexpr int k_title_size = 12;
+constexpr int k_grey = 192;
+constexpr uint8_t k_board_rgb[3] = {255, 204, 153};
+constexpr uint8_t k_rank_rgb[3] = {255, 51, 0};  // the place the last commit reached
+
+struct Box {
+    int32_t w, h;
+};
+struct Rect {
+    int32_t x, y, w, h;  // from the box corner
+};
+
+constexpr Box k_over_box = {250, 164};
+constexpr Rect k_over_ok = {88, 108, 74, 34};
+constexpr int k_over_title_y = 21;
+constexpr int k_over_score_x = 64, k_over_score_y = 60;
+
+constexpr Box k_name_box = {398, 228};
+constexpr Rect k_name_ok = {254, 168, 78, 32};
+constexpr Rect k_name_pic = {12, 14, 172, 200};  // the picture is cut to this, not scaled
+constexpr Rect k_name_field = {200, 114, 186, 24};
+constexpr int k_name_pad = 4;                    // the name's place inside the field
+constexpr Rect k_name_praise = {200, 20, 184, 0};
+constexpr Rect k_name_question = {206, 80, 174, 0};
+constexpr uint32_t k_caret_ms = 500;             // on for half a second, off for half
+
+constexpr Box k_board_box = {514, 344};
+constexpr int k_strip_w = 514, k_strip_h = 35;
+constexpr int k_bottom_strip_y = 309;
+constexpr int k_title_rule = 4;   // the underline lies this far below the baseline
+constexpr int k_title_over = 8;   // and reaches this far past either end
+constexpr int k_row_h = 14;
+constexpr int k_score_end = 47;   // from the column point: where a score ends
+constexpr int k_name_start = 54;  // and where the name begins
+
+// The strips step at 51 ms, at most three steps a call; after half a second
+// without a drawn frame they start afresh rather than racing to catch up.
+constexpr uint32_t k_step_ms = 51;
+constexpr uint32_t k_max_steps = 3;
+constexpr uint32_t k_away_ms = 500;
+
+struct Confirm {
+    Box box;
+    const char* question;
+};
+constexpr Confirm k_confirm[2] = {
+    {{234, 146}, "Are you sure you want to clear these high score lists?"},
+    {{228, 136}, "Are you sure you want to clear ALL high score lists?"},
+};
+constexpr Rect k_confirm_text = {16, 12, 198, 0};
+constexpr Rect k_confirm_yes = {30, 78, 70, 32};
+constexpr Rect k_confirm_no = {130, 78, 74, 32};
+
+struct Corner {
+    int32_t x = 0, y = 0;
+};
+Corner place(Box box) {
+    Corner c;
+    select_place(box.w, box.h, &c.x, &c.y);
+    return c;
+}
+
+bool on(Box box, Rect r, float x, float y) {
+    const Corner c = place(box);
+    return ui_on(c.x + r.x, c.y + r.y, r.w, r.h, x, y);
+}
+
+float f(int32_t v) { return static_cast<float>(v); }
+
+void button(MediaRenderer* renderer, Corner c, Rect r, const char* label, bool emphasised) {
+    ui_button(renderer, c.x + r.x, c.y + r.y, r.w, r.h, label, emphasised);
+}
+
+// Image 0 of "<root>/ZVCOLOR/<folder>/<file>" as a texture, cut to at most
+// max_w x max_h from its top-left corner.
+ScorePicture load_pic(MediaRenderer* renderer, const char* root, const char* folder,
+                      const char* file, int32_t max_w, int32_t max_h) {
+    ScorePicture out;
+    if (!renderer || !root) return out;
+    Picture* pic = pic_load_resource(root, folder, file, 0);
+    if (!pic) return out;
+    const int32_t w = std::min(pic->width, max_w), h = std::min(pic->height, max_h);
+    Picture* cut = pic;
+    if (w != pic->width || h != pic->height) {
+        cut = pic_canvas(w, h, 255, 255, 255);
+        if (cut) pic_blit(cut, 0, 0, pic, w, h);
+        pic_free(pic);
+    }
+    out.texture = canvas_texture_new(renderer, cut);
+    if (out.texture) {
+        out.w = w;
+        out.h = h;
+    }
+    pic_free(cut);
+    return out;
+}
+
+void free_bar(ScoreStrip* strip) {
+    scene_free(strip->scene);  // first: its sprite points at the picture
+    pic_free(strip->picture);
+    pic_free(strip->canvas);
+    media_texture_free(strip->texture);
+    *strip = ScoreStrip{};
+}
+
+// Strip 0 slides image 0 of the strip bank one way, strip 1 image 1 the other.
+void open_bars(ScoreBook* book, const char* root) {
+    if (!book->renderer || !root) return;
+    for (int i = 0; i < 2; ++i) {
+        ScoreStrip& strip = book->strips[i];
+        if (pic_load_bank(root, "5000.pic", i, 1, &strip.picture, false) != 1) continue;
+        strip.scene = scene_new(2);
+        strip.canvas = pic_canvas(k_strip_w, k_strip_h, k_board_rgb[0], k_board_rgb[1],
+                                  k_board_rgb[2]);
+        strip.texture = canvas_texture_new(book->renderer, strip.canvas);
+        Sprite* sprite =
+            strip.scene ? scene_add(strip.scene, strip.picture, nullptr, 0, 0, 0) : nullptr;
+        if (!sprite || !strip.canvas || !strip.texture) {
+            free_bar(&strip);
+            continue;
+        }
+        sprite->visible = 0;
+        sprite_set_script(sprite, i == 0 ? k_line_a.data() : k_line_b.data());
+    }
+}
+
+void load_overlays(ScoreBook* book, const char* root) {
+    book->entry_pic = load_pic(book->renderer, root, "PPIC", "250.pic", k_name_pic.w, k_name_pic.h);
+    book->board_pic[0] = load_pic(book->renderer, root, "PPCT", "270.pct", INT32_MAX, INT32_MAX);
+    book->board_pic[1] = load_pic(book->renderer, root, "PPCT", "271.pct", INT32_MAX, INT32_MAX);
+    open_bars(book, root);
+}
+
+void free_overlays(ScoreBook* book) {
+    media_texture_free(book->entry_pic.texture);
+    for (ScorePicture& pic : book->board_pic) media_texture_free(pic.texture);
+    for (ScoreStrip& strip : book->strips) free_bar(&strip);
+}
+
+void draw_pic(MediaRenderer* renderer, const ScorePicture& pic, int32_t x, int32_t y) {
+    if (pic.texture) media_texture_draw(renderer, pic.texture, f(x), f(y), f(pic.w), f(pic.h));
+}
+
+// Steps both strips by the time since the boards were last drawn.
+void step_bars(ScoreBook* book) {
+    if (!book->strips[0].scene && !book->strips[1].scene) return;
+    const uint32_t now = ms_clock();
+    const uint32_t gap = now - book->strip_clock;
+    if (book->strip_clock == 0 || gap > k_away_ms) {
+        book->strip_clock = now ? now : 1;
+        return;
+    }
+    if (gap < k_step_ms) return;
+    const uint32_t steps = std::min(gap / k_step_ms, k_max_steps);
+    for (ScoreStrip& strip : book->strips) scene_run(strip.scene, static_cast<int32_t>(steps));
+    book->strip_clock += steps * k_step_ms;
+}
+
+void paint_bar(MediaRenderer* renderer, ScoreStrip* strip, int index, int32_t x, int32_t y) {
+    if (!strip->canvas || !strip->texture) return;
+    pic_fill(strip->canvas, 0, 0, k_strip_w, k_strip_h, k_board_rgb[0], k_board_rgb[1],
+             k_board_rgb[2]);
+    scene_paint(strip->scene, strip->canvas, k_strip_w, k_strip_h);
+    // The black edge towards the lists.
+    pic_fill(strip->canvas, 0, index == 0 ? k_strip_h - 2 : 0, k_strip_w, 2, 0, 0, 0);
+    canvas_texture_update(strip->texture, strip->canvas);
+    media_texture_draw(renderer, strip->texture, f(x), f(y), f(k_strip_w), f(k_strip_h));
+}
+
+// A title in size 12 bold with (x, y) as its baseline start, underlined.
+void draw_title(MediaRenderer* renderer, int32_t x, int32_t y, const char* text) {
+    const int width = text_width(text, k_title_size, 1);
+    text_draw(renderer, f(x), f(y - text_ascent(k_title_size, 1)), text, k_title_size, 1, 0, 0, 0);
+    media_draw_color(renderer, 0, 0, 0, 255);
+    media_line(renderer, f(x - k_title_over), f(y + k_title_rule),
+               f(x + width + k_title_over), f(y + k_title_rule));
+}
+
+// Places first .. first + 4 of a list in one column: the numbers end at x,
+// the scores at x + 47, the names start at x + 54; y is the first baseline.
+void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_t y, int first,
+               int highlight) {
+    const int ascent = text_ascent(k_size, 0);
+    for (int place = first; place < first + 5; ++place) {
+        const int32_t top = y + k_row_h * (place - first) - ascent;
+        char text[24];
+        std::snprintf(text, sizeof text, "%d)", place);
+        text_draw(renderer, f(x - text_width(text, k_size, 0)), f(top), text, k_size, 0, 0, 0, 0);
+        if (list.count < place) continue;
+        const ScoreEntry& entry = list.entries[place - 1];
+        if (entry.score == 0) continue;
+        const bool lit = place == highlight;
+        const int r = lit ? k_rank_rgb[0] : 0, g = lit ? k_rank_rgb[1] : 0, b = lit ? k_rank_rgb[2] : 0;
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(entry.score));
+        text_draw(renderer, f(x + k_score_end - text_width(text, k_size, 0)), f(top), text, k_size,
+                  0, r, g, b);
+        const std::string name(entry.name, strnlen(entry.name, SCORE_NAME_MAX));
+        text_draw(renderer, f(x + k_name_start), f(top), name.c_str(), k_size, 0, r, g, b);
+    }
+}
+
+// A wrapped question or message in size 9 bold.
+void draw_block(MediaRenderer* renderer, Corner c, Rect r, const char* text) {
+    text_block(renderer, f(c.x + r.x), f(c.y + r.y), f(r.w), text, k_size, 1, 0, 0, 0);
+}
+
+// A line in size 9 bold centred in the span [x, x + w).
+void draw_centred(MediaRenderer* renderer, int32_t x, int32_t w, int32_t y, const char* text) {
+    const float width = f(text_width(text, k_size, 1));
+    text_draw(renderer, f(x) + (f(w) - width) * 0.5f, f(y), text, k_size, 1, 0, 0, 0);
+}
+
+}  // namespace
+
+void scores_use_clock(uint32_t (*clock)()) { ms_clock = clock ? clock : media_ms; }
+
+void scores_present(ScoreBook* book, int game, int32_t score) {
+    if (!book) return;
+    book->name_preset = book->name[0] ? 1 : 0;  // the last player's name is offered again
+    book->game = game;
+    book->score = score;
+    book->daily_place = book->all_time_place = 0;
+    book->needs_name = valid_game(game) && score != 0 ? scores_qualifies(book, game, score) : 0;
+    book->strip_clock = 0;
+    sound_play(SCORE_GAME_OVER_SOUND, 1);
+}
+
+void scores_show(ScoreBook* book, int game) {
+    if (!book || !valid_game(game)) return;
+    book->game = game;
+    book->needs_name = 0;
+    book->strip_clock = 0;
+    if (book->daily_place) sound_play(SCORE_PLACED_SOUND, 1);
+}
+
+int scores_needs_name(const ScoreBook* book) { return book && book->needs_name ? 1 : 0; }
+
+void scores_type(ScoreBook* book, const char* text) {
+    if (!book || !text) return;
+    if (book->name_preset) {
+        book->name[0] = '\0';
+        book->name_preset = 0;
+    }
+    size_t length = strnlen(book->name, SCORE_NAME_MAX);
+    // Bytes of multi-byte characters lie outside 32..126 and are skipped.
+    for (const char* c = text; *c && length < SCORE_NAME_MAX; ++c) {
+        if (*c < 32 || *c > 126 || *c == ';' || *c == '=') continue;
+        book->name[length++] = *c;
+    }
+    book->name[length] = '\0';
+}
+
+void scores_backspace(ScoreBook* book) {
+    if (!book) return;
+    if (book->name_preset) {
+        book->name[0] = '\0';
+        book->name_preset = 0;
+        return;
+    }
+    const size_t length = strnlen(book->name, SCORE_NAME_MAX);
+    if (length) book->name[length - 1] = '\0';
+}
+
+int scores_name_blank(const ScoreBook* book) { return !book || !book->name[0] ? 1 : 0; }
+
+int scores_hit_over(const ScoreBook* book, float x, float y) {
+    return book && on(k_over_box, k_over_ok, x, y) ? 1 : 0;
+}
+
+int scores_hit_name_ok(const ScoreBook* book, float x, float y) {
+    return book && on(k_name_box, k_name_ok, x, y) ? 1 : 0;
+}
+
+int scores_hit_board(float x, float y) {
+    return on(k_board_box, {0, 0, k_board_box.w, k_board_box.h}, x, y) ? 1 : 0;
+}
+
+int scores_hit_confirm(float x, float y, int clear_all) {
+    const Box box = k_confirm[clear_all ? 1 : 0].box;
+    if (on(box, k_confirm_yes, x, y)) return 3;
+    if (on(box, k_confirm_no, x, y)) return 1;
+    return 0;
+}
+
+void scores_draw_over(MediaRenderer* renderer, ScoreBook* book) {
+    if (!renderer || !book) return;
+    const Corner c = place(k_over_box);
+    ui_box(renderer, c.x, c.y, k_over_box.w, k_over_box.h, 255, 255, 255);
+    draw_centred(renderer, c.x, k_over_box.w, c.y + k_over_title_y, "Game Over");
+    char digits[7];
+    ui_six_digits(book->score, digits);
+    char text[32];
+    std::snprintf(text, sizeof text, "Your Score: %s", digits);
+    text_draw(renderer, f(c.x + k_over_score_x), f(c.y + k_over_score_y), text, k_size, 1, 0, 0, 0);
+    button(renderer, c, k_over_ok, "OK", true);
+}
+
+void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
+    if (!renderer || !book) return;
+    const Corner c = place(k_name_box);
+    ui_box(renderer, c.x, c.y, k_name_box.w, k_name_box.h, k_grey, k_grey, k_grey);
+    draw_pic(renderer, book->entry_pic, c.x + k_name_pic.x, c.y + k_name_pic.y);
+    draw_block(renderer, c, k_name_praise, "Congratulations!  You have achieved a high score!");
+    draw_centred(renderer, c.x + k_name_question.x, k_name_question.w, c.y + k_name_question.y,
+                 "What is your name?");
+    const int32_t fx = c.x + k_name_field.x, fy = c.y + k_name_field.y;
+    ui_box(renderer, fx, fy, k_name_field.w, k_name_field.h, 255, 255, 255);
+    const std::string name(book->name, strnlen(book->name, SCORE_NAME_MAX));
+    const int width = text_width(name.c_str(), k_size, 1);
+    const int line = text_line(k_size, 1);
+    const float tx = f(fx + k_name_pad), ty = f(fy + k_name_pad);
+    if (book->name_preset && !name.empty()) {
+        // The offered name shows selected: the first keystroke replaces it.
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_fill_rect(renderer, tx, ty, f(width), f(line));
+        text_draw(renderer, tx, ty, name.c_str(), k_size, 1, 255, 255, 255);
+    } else {
+        text_draw(renderer, tx, ty, name.c_str(), k_size, 1, 0, 0, 0);
+    }
+    if (!book->name_preset && (ms_clock() / k_caret_ms) % 2 == 0) {
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_fill_rect(renderer, tx + f(width), ty, 1, f(line));
+    }
+    button(renderer, c, k_name_ok, "OK", true);
+}
+
+void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
+    if (!renderer || !book || !valid_game(book->game)) return;
+    const Corner c = place(k_board_box);
+    step_bars(book);
+    media_draw_color(renderer, k_board_rgb[0], k_board_rgb[1], k_board_rgb[2], 255);
+    media_fill_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
+    paint_bar(renderer, &book->strips[0], 0, c.x, c.y);
+    paint_bar(renderer, &book->strips[1], 1, c.x, c.y + k_bottom_strip_y);
+    media_draw_color(renderer, 0, 0, 0, 255);
+    media_outline_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
+    draw_pic(renderer, book->board_pic[0], c.x + 415, c.y + 76);
+    draw_pic(renderer, book->board_pic[1], c.x + 40, c.y + 200);
+
+    const int index = book->game - 1;
+    const char* title = k_game[index].title;
+    char text[64];
+    std::snprintf(text, sizeof text, "Today's %s High Scores", title);
+    draw_title(renderer, c.x + 89, c.y + 94, text);
+    std::snprintf(text, sizeof text, "All-time %s High Scores", title);
+    draw_title(renderer, c.x + 175, c.y + 219, text);
+
+    const ScoreList& today = book->daily[index];
+    draw_rank(renderer, today, c.x + 50, c.y + 117, 1, book->daily_place);
+    draw_rank(renderer, today, c.x + 236, c.y + 117, 6, book->daily_place);
+    const ScoreList& ever = book->all_time[index];
+    draw_rank(renderer, ever, c.x + 142, c.y + 241, 1, book->all_time_place);
+    draw_rank(renderer, ever, c.x + 328, c.y + 241, 6, book->all_time_place);
+}
+
+void scores_draw_confirm(MediaRenderer* renderer, int clear_all) {
+    if (!renderer) return;
+    const Confirm& confirm = k_confirm[clear_all ? 1 : 0];
+    const Corner c = place(confirm.box);
+    ui_box(renderer, c.x, c.y, confirm.box.w, confirm.box.h, k_grey, k_grey, k_grey);
+    draw_block(renderer, c, k_confirm_text, confirm.question);
+    button(renderer, c, k_confirm_yes, "Yes", false);
+    button(renderer, c, k_confirm_no, "No", false);
 }

@@ -10,6 +10,8 @@
 
 struct MediaRenderer;
 struct MediaTexture;
+struct Picture;
+struct Scene;
 
 constexpr int SCORE_GAMES = 6;      // game n uses lists at index n - 1
 constexpr int SCORE_PLACES = 10;    // places per list
@@ -28,6 +30,22 @@ struct ScoreList {
     ScoreEntry entries[SCORE_PLACES];  // highest score first
 };
 
+// A picture of the overlays as a texture, with its size.
+struct ScorePicture {
+    MediaTexture* texture = nullptr;  // null: the picture is left out
+    int32_t w = 0;
+    int32_t h = 0;
+};
+
+// One animated strip of the boards: a scene sliding the strip picture over a
+// 514 x 35 canvas that is uploaded into its texture for every drawn frame.
+struct ScoreStrip {
+    Scene* scene = nullptr;
+    Picture* picture = nullptr;
+    Picture* canvas = nullptr;
+    MediaTexture* texture = nullptr;
+};
+
 // Made by scores_open, owned by the shell; plain and zero-initialised.
 struct ScoreBook {
     MediaRenderer* renderer = nullptr;
@@ -43,9 +61,10 @@ struct ScoreBook {
     int32_t daily_place = 0;         // places reached by the last commit, 0 for none
     int32_t all_time_place = 0;
     // Overlay resources, destroyed by scores_close.
-    MediaTexture* entry_pic = nullptr;
-    MediaTexture* board_pic[2] = {};
-    uint32_t strip_clock = 0;        // 0: the board strips are not running
+    ScorePicture entry_pic;          // beside the name entry
+    ScorePicture board_pic[2];       // on the boards
+    ScoreStrip strips[2];            // top and bottom of the boards
+    uint32_t strip_clock = 0;        // ms up to which the strips have run; 0: not running
 };
 
 // The day of the year (0..365) in local time; 0 when local time cannot be had.
@@ -90,3 +109,37 @@ void scores_clear_ranks(ScoreBook* book);
 void scores_reset_round(ScoreBook* book);
 // Empties every list and deletes the file.
 void scores_erase_all(ScoreBook* book);
+
+// ---- the overlays: game over, name entry, the boards, the clearing questions
+
+constexpr int SCORE_GAME_OVER_SOUND = 9004;
+constexpr int SCORE_PLACED_SOUND = 9009;
+
+// Takes a finished game's result: offers the last name again, decides whether
+// the score wants a name and plays the game-over sound.
+void scores_present(ScoreBook* book, int game, int32_t score);
+// The boards of game 1..6 without a new result (other numbers: nothing).
+void scores_show(ScoreBook* book, int game);
+int scores_needs_name(const ScoreBook* book);
+// Appends typed UTF-8 text to the name: printable ASCII only, never ';' or
+// '=', at most 20 characters. A preset name is replaced.
+void scores_type(ScoreBook* book, const char* text);
+// A preset name goes whole; otherwise the last character.
+void scores_backspace(ScoreBook* book);
+int scores_name_blank(const ScoreBook* book);
+
+// Hit tests in frame coordinates, with the boxes placed as they are drawn.
+int scores_hit_over(const ScoreBook* book, float x, float y);     // game-over "OK"
+int scores_hit_name_ok(const ScoreBook* book, float x, float y);  // name-entry "OK"
+int scores_hit_board(float x, float y);                           // anywhere on the boards
+// The clearing question (one game, or all with clear_all): 3 "Yes", 1 "No", 0 elsewhere.
+int scores_hit_confirm(float x, float y, int clear_all);
+
+void scores_draw_over(MediaRenderer* renderer, ScoreBook* book);
+void scores_draw_name(MediaRenderer* renderer, ScoreBook* book);
+void scores_draw_board(MediaRenderer* renderer, ScoreBook* book);
+void scores_draw_confirm(MediaRenderer* renderer, int clear_all);
+
+// Tests replace the millisecond clock of the strips and the caret; null goes
+// back to the media layer's.
+void scores_use_clock(uint32_t (*ms_clock)());

@@ -10,6 +10,7 @@
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
+#include "strip.h"
 #include "text.h"
 
 namespace {
@@ -43,11 +44,6 @@ constexpr FramePiece k_frame_pieces[2][4] = {
     {{-2, -18}, {-2, 67}, {575, 67}, {-2, 411}},
     {{-2, -18}, {-2, 103}, {622, 103}, {-2, 447}},
 };
-
-// The strips slide their picture 2 pixels a step and jump back.
-constexpr auto k_line_a = script(move_to(0, -256, 1), show(), move_by(128, 256, 0), restart());
-constexpr auto k_line_b = script(move_to(0, 0, 1), show(), move_by(128, -256, 0), restart());
-static_assert(k_line_a.size() == 20 && k_line_b.size() == 20);
 
 constexpr auto k_view1 =
     script(wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
