@@ -70,6 +70,7 @@ void start_screens(Shell& shell) {
     if (shell.root) {
         shell.select = select_load(shell.renderer, shell.root.get());
         sound_open(shell.root.get());
+        shell.scores = scores_open(shell.renderer, shell.root.get());
         shell.have_resources = true;
     } else {
         media_log("no build/res yet; run tools/extract_res for pictures and sounds");
@@ -99,6 +100,7 @@ void stop_screens(Shell& shell) {
     shell.intro = nullptr;
     select_free(shell.select);
     shell.select = nullptr;
+    scores_close(shell.scores);
     shell.scores = nullptr;
     sound_close();
     text_close();
@@ -300,7 +302,7 @@ void start_intro(Shell& shell) {
 }
 
 void open_boards(Shell& shell, int game) {
-    (void)game;
+    scores_show(shell.scores, game);
     shell.boards_deadline = wall_seconds() + k_boards_seconds;
     shell.board_pressed = false;
     shell.overlay = OVERLAY_BOARDS;
@@ -319,11 +321,8 @@ void show_boards_from_selection(Shell& shell) {
 
 void start_game(Shell& shell, int game) { shell.game = shell.chosen = game; }
 
-// Whether the result just presented earns a place and so wants a name.
-bool result_needs_name(const Shell& shell) { return shell.scores && shell.scores->needs_name; }
-
 void proceed_from_game_over(Shell& shell) {
-    if (result_needs_name(shell)) {
+    if (scores_needs_name(shell.scores)) {
         media_text_input_start(shell.window);
         sound_play(k_name_sound, 1);
         shell.overlay = OVERLAY_NAME;
@@ -334,26 +333,17 @@ void proceed_from_game_over(Shell& shell) {
     shell.overlay = OVERLAY_BOARDS;
 }
 
-// A name of blanks only is not stored.
-bool name_blank(const Shell& shell) {
-    if (!shell.scores) return true;
-    for (const char* c = shell.scores->name; *c; ++c) {
-        if (*c != ' ') return false;
-    }
-    return true;
-}
-
 void commit_name(Shell& shell) {
     media_text_input_stop(shell.window);
-    if (!name_blank(shell)) scores_commit(shell.scores);
+    if (!scores_name_blank(shell.scores)) scores_commit(shell.scores);
     shell.boards_deadline = wall_seconds() + k_boards_seconds;
     if (scores_daily_place(shell.scores)) sound_play(k_name_sound, 1);
     shell.board_pressed = false;
     shell.overlay = OVERLAY_BOARDS;
 }
 
-void type_name(Shell& shell, const char* text) { (void)shell, (void)text; }
-void erase_name_char(Shell& shell) { (void)shell; }
+void type_name(Shell& shell, const char* text) { scores_type(shell.scores, text); }
+void erase_name_char(Shell& shell) { scores_backspace(shell.scores); }
 
 void close_boards(Shell& shell) {
     if (shell.boards_from_selection) {
@@ -386,25 +376,22 @@ void clear_lists(Shell& shell) {
 // What a point on the clearing question hits: 3 the clearing answer, 1 the
 // other, 0 nothing.
 int hit_clearing_question(const Shell& shell, float x, float y) {
-    (void)shell, (void)x, (void)y;
-    return 0;
+    return scores_hit_confirm(x, y, shell.confirm == CONFIRM_ERASE_ALL);
 }
 bool hit_board(const Shell& shell, float x, float y) {
-    (void)shell, (void)x, (void)y;
-    return false;
+    (void)shell;
+    return scores_hit_board(x, y) != 0;
 }
 bool hit_game_over(const Shell& shell, float x, float y) {
-    (void)shell, (void)x, (void)y;
-    return false;
+    return scores_hit_over(shell.scores, x, y) != 0;
 }
 bool hit_name_ok(const Shell& shell, float x, float y) {
-    (void)shell, (void)x, (void)y;
-    return false;
+    return scores_hit_name_ok(shell.scores, x, y) != 0;
 }
 
 // The finished game goes to the score book.
 void hand_over_result(Shell& shell, PlayState* play) {
-    (void)play;
+    scores_present(shell.scores, play_round(play), play_score(play));
     shell.overlay = OVERLAY_GAME_OVER;
 }
 
@@ -785,6 +772,17 @@ void draw_base(Shell& shell) {
 // Game over, name entry or the boards with their clearing question.
 void draw_overlay(Shell& shell) {
     if (shell.overlay == OVERLAY_NONE || !shell.scores) return;
+    switch (shell.overlay) {
+        case OVERLAY_GAME_OVER: scores_draw_over(shell.renderer, shell.scores); break;
+        case OVERLAY_NAME: scores_draw_name(shell.renderer, shell.scores); break;
+        case OVERLAY_BOARDS:
+            scores_draw_board(shell.renderer, shell.scores);
+            if (clearing_question_up(shell)) {
+                scores_draw_confirm(shell.renderer, shell.confirm == CONFIRM_ERASE_ALL);
+            }
+            break;
+        default: break;
+    }
 }
 
 // The abort and quit box, over everything else.
