@@ -1,0 +1,830 @@
+// The shell's input routing: focus precedence, the key rules of the game and
+// of the overlays, a paused game and the keys that resume it, the volume keys,
+// the pointer rules, quit requests, the abort and quit box, the boards'
+// time-out and the frame steps that build and tick the game. A tiny test game
+// plays behind a real play state; events are fed to the dispatcher directly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "between.h"
+#include "main.h"
+#include "media.h"
+#include "play.h"
+#include "support/play_round.h"
+#include "select.h"
+#include "sound.h"
+#include "text.h"
+#include "support/wav_write.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t test_ms = 1000;
+uint64_t read_test_ms() { return test_ms; }
+void no_sound(int, int) {}
+
+MediaEvent key(int32_t code, uint32_t mods = 0, bool repeat = false) {
+    MediaEvent ev;
+    ev.type = MEDIA_EVENT_KEY;
+    ev.key = code;
+    ev.mods = mods;
+    ev.repeat = repeat;
+    return ev;
+}
+
+MediaEvent pointer(MediaEventType type, float x, float y) {
+    MediaEvent ev;
+    ev.type = type;
+    ev.x = x;
+    ev.y = y;
+    return ev;
+}
+
+MediaEvent quit_request() {
+    MediaEvent ev;
+    ev.type = MEDIA_EVENT_QUIT;
+    return ev;
+}
+
+// The centre of the abort and quit box's buttons.
+struct Point {
+    float x, y;
+};
+Point confirm_button(bool yes) {
+    int32_t bx = 0, by = 0;
+    select_place(260, 140, &bx, &by);
+    return {static_cast<float>(bx + (yes ? 34 : 148) + 37), static_cast<float>(by + 78 + 17)};
+}
+
+class Routing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool video = media_init_video();
+        ASSERT_TRUE(video) << media_error();
+        shell.window = media_window_new("routing", 640, 480);
+        ASSERT_NE(shell.window, nullptr) << media_error();
+        shell.renderer = media_renderer_new(shell.window);
+        ASSERT_NE(shell.renderer, nullptr) << media_error();
+        ASSERT_TRUE(media_set_logical_size(shell.renderer, 640, 480));
+        test_ms = 1000;
+        play_use_clock(read_test_ms);
+        between_set_clock(read_test_ms);
+        between_set_sound(no_sound);
+    }
+
+    void TearDown() override {
+        for (PlayState*& p : shell.plays) {
+            play_free(p);
+            p = nullptr;
+        }
+        select_free(shell.select);
+        play_use_clock(nullptr);
+        between_set_clock(nullptr);
+        between_set_sound(nullptr);
+        text_close();
+        media_renderer_free(shell.renderer);
+        media_window_free(shell.window);
+    }
+
+    // Game `round` in play with the test game; with `playing` its start box
+    // is already dismissed and it has been ticked once.
+    PlayState* start(int round = 1, bool playing = true) {
+        PlayState* p = play_load_ops(shell.renderer, nullptr, round, &k_play_round_ops);
+        EXPECT_NE(p, nullptr);
+        if (!p) return nullptr;
+        shell.plays[round - 1] = p;
+        shell.game = shell.chosen = round;
+        if (playing) {
+            between_ok(p->between);
+            play_tick(p);
+        }
+        return p;
+    }
+
+    PlayRound* game_of(int round = 1) const {
+        return shell.plays[round - 1] ? play_round_of(shell.plays[round - 1]->game) : nullptr;
+    }
+
+    void send(const MediaEvent& ev) { shell_dispatch(shell, ev); }
+
+    // A selection screen with its board at the frame's origin.
+    void with_select() {
+        shell.select = new SelectScreen{};
+        shell.select->origin_x = 0;
+        shell.select->origin_y = 0;
+    }
+
+    Shell shell;
+};
+
+// ---- focus ---------------------------------------------------------------------------
+
+TEST_F(Routing, FocusFollowsThePrecedenceOfBoxQuestionOverlayGameSelection) {
+    // One key, Esc, sent to each focus in turn shows who took it.
+    struct Case {
+        const char* what;
+        Confirm confirm;
+        Overlay overlay;
+        bool with_game;
+        // after Esc:
+        Confirm confirm_after;
+        Overlay overlay_after;
+        int game_after;
+    };
+    const Case cases[] = {
+        {"abort box over the game", CONFIRM_ABORT, OVERLAY_NONE, true, CONFIRM_NONE, OVERLAY_NONE, 1},
+        {"quit box over the game", CONFIRM_QUIT, OVERLAY_NONE, true, CONFIRM_NONE, OVERLAY_NONE, 1},
+        {"clearing question on the boards", CONFIRM_RESET_GAME, OVERLAY_BOARDS, true, CONFIRM_NONE,
+         OVERLAY_BOARDS, 1},
+        {"boards after a game", CONFIRM_NONE, OVERLAY_BOARDS, true, CONFIRM_NONE, OVERLAY_NONE, 0},
+        {"game over", CONFIRM_NONE, OVERLAY_GAME_OVER, true, CONFIRM_NONE, OVERLAY_GAME_OVER, 1},
+        {"name entry", CONFIRM_NONE, OVERLAY_NAME, true, CONFIRM_NONE, OVERLAY_NAME, 1},
+        {"the game", CONFIRM_NONE, OVERLAY_NONE, true, CONFIRM_ABORT, OVERLAY_NONE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.with_game && !shell.plays[0]) start();
+        shell.game = 1;
+        shell.confirm = c.confirm;
+        shell.overlay = c.overlay;
+        shell.boards_from_selection = false;
+        send(key(MEDIA_KEY_ESCAPE));
+        EXPECT_EQ(shell.confirm, c.confirm_after);
+        EXPECT_EQ(shell.overlay, c.overlay_after);
+        EXPECT_EQ(shell.game, c.game_after);
+        EXPECT_EQ(shell.plays[0] != nullptr, c.game_after == 1) << "closing the boards frees the play";
+        EXPECT_TRUE(shell.keep_running);
+    }
+}
+
+TEST_F(Routing, SelectionScreenKeysStartAGameOrShowTheBoards) {
+    with_select();
+    struct Case {
+        MediaEvent ev;
+        int game;
+        int chosen;
+        bool keep_running;
+    };
+    const Case cases[] = {
+        {key('b'), 2, 2, true},
+        {key('d'), 6, 6, true},
+        {key('b', MEDIA_MOD_CTRL), 0, 1, true},
+        {key('b', 0, true), 0, 1, true},        // an auto-repeat
+        {key(MEDIA_KEY_RETURN), 0, 1, true},    // boards: without a book nothing shows
+        {key('q', MEDIA_MOD_ALT), 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        shell.game = 0;
+        shell.chosen = 1;
+        shell.keep_running = true;
+        send(c.ev);
+        EXPECT_EQ(shell.game, c.game) << c.ev.key;
+        EXPECT_EQ(shell.chosen, c.chosen) << c.ev.key;
+        EXPECT_EQ(shell.overlay, OVERLAY_NONE) << c.ev.key;
+        EXPECT_EQ(shell.keep_running, c.keep_running) << c.ev.key;
+    }
+}
+
+TEST_F(Routing, BeforeThePlayIsBuiltOnlyTheQuitKeysAct) {
+    shell.game = 3;  // chosen, not built yet
+    for (const MediaEvent& ev : {key(MEDIA_KEY_ESCAPE), key('a', MEDIA_MOD_CTRL), key(MEDIA_KEY_SPACE)}) {
+        send(ev);
+        EXPECT_EQ(shell.confirm, CONFIRM_NONE);
+        EXPECT_TRUE(shell.keep_running);
+    }
+    send(quit_request());
+    EXPECT_FALSE(shell.keep_running) << "nothing to lose yet: the window closes";
+    shell.keep_running = true;
+    send(key('q', MEDIA_MOD_CTRL));
+    EXPECT_FALSE(shell.keep_running);
+}
+
+// ---- the game's keys --------------------------------------------------------------------
+
+TEST_F(Routing, GameKeysPauseAbortAndQuitWithTheirModifiers) {
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        bool paused;
+        Confirm confirm;
+    };
+    const Case cases[] = {
+        {"Space", key(MEDIA_KEY_SPACE), true, CONFIRM_NONE},
+        {"held Space", key(MEDIA_KEY_SPACE, 0, true), false, CONFIRM_NONE},
+        {"Ctrl+P", key('p', MEDIA_MOD_CTRL), true, CONFIRM_NONE},
+        {"Alt+P", key('p', MEDIA_MOD_ALT), true, CONFIRM_NONE},
+        {"plain p", key('p'), false, CONFIRM_NONE},
+        {"Esc", key(MEDIA_KEY_ESCAPE), false, CONFIRM_ABORT},
+        {"held Esc", key(MEDIA_KEY_ESCAPE, 0, true), false, CONFIRM_NONE},
+        {"Ctrl+A", key('a', MEDIA_MOD_CTRL), false, CONFIRM_ABORT},
+        {"Alt+A", key('a', MEDIA_MOD_ALT), false, CONFIRM_ABORT},
+        {"plain a", key('a'), false, CONFIRM_NONE},
+        {"Ctrl+Q", key('q', MEDIA_MOD_CTRL), false, CONFIRM_QUIT},
+        {"Alt+Q", key('q', MEDIA_MOD_ALT), false, CONFIRM_QUIT},
+        {"plain q", key('q'), false, CONFIRM_NONE},
+        {"Return", key(MEDIA_KEY_RETURN), false, CONFIRM_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_free(shell.plays[0]);
+        shell.plays[0] = nullptr;
+        PlayState* p = start();
+        shell.confirm = CONFIRM_NONE;
+        send(c.ev);
+        EXPECT_EQ(play_paused(p) != 0, c.paused);
+        EXPECT_EQ(shell.confirm, c.confirm);
+        EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+        EXPECT_TRUE(shell.keep_running) << "only the box's Yes ends the program";
+    }
+}
+
+TEST_F(Routing, TheBetweenWaveOverlayTakesEscAndSpaceAndBlocksAbortAndQuit) {
+    struct Case {
+        const char* what;
+        int state;       // the overlay's state before the key
+        MediaEvent ev;
+        int state_after;
+    };
+    const Case cases[] = {
+        {"Esc on the start box is its cancel", 0, key(MEDIA_KEY_ESCAPE), 2},
+        {"Space on the start box is its OK", 0, key(MEDIA_KEY_SPACE), 2},
+        {"Return on the start box", 0, key(MEDIA_KEY_RETURN), 2},
+        {"keypad Enter on the start box", 0, key(MEDIA_KEY_KP_ENTER), 2},
+        {"i opens the instructions", 0, key('i'), 1},
+        {"Ctrl+Q on the start box does nothing", 0, key('q', MEDIA_MOD_CTRL), 0},
+        {"Alt+A on the start box does nothing", 0, key('a', MEDIA_MOD_ALT), 0},
+        {"Ctrl+P on the start box does not pause", 0, key('p', MEDIA_MOD_CTRL), 0},
+        {"Ctrl+5 on the start box goes to the overlay", 0, key('5', MEDIA_MOD_CTRL), 0},
+        {"Esc on the instructions does nothing", 1, key(MEDIA_KEY_ESCAPE), 1},
+        {"Ctrl+Q on the wave box does nothing", 9, key('q', MEDIA_MOD_CTRL), 9},
+        {"Esc on the wave box dismisses it", 9, key(MEDIA_KEY_ESCAPE), 2},
+        {"Space on the wave box is its OK", 9, key(MEDIA_KEY_SPACE), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_free(shell.plays[0]);
+        shell.plays[0] = nullptr;
+        PlayState* p = start(1, false);
+        if (c.state == 1) between_instructions(p->between);
+        if (c.state == 9) {
+            between_ok(p->between);
+            between_begin(p->between, 1, 0, 0);  // no time left: OK at once
+        }
+        ASSERT_EQ(p->between->state, c.state);
+        send(c.ev);
+        EXPECT_EQ(p->between->state, c.state_after);
+        EXPECT_EQ(shell.confirm, CONFIRM_NONE);
+        EXPECT_EQ(play_paused(p), 0);
+        EXPECT_TRUE(shell.keep_running);
+    }
+}
+
+TEST_F(Routing, APausedGameResumesOnOrdinaryKeysOnly) {
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        bool resumes;
+    };
+    const Case cases[] = {
+        {"keypad Enter", key(MEDIA_KEY_KP_ENTER), false},
+        {"Up", key(MEDIA_KEY_UP), false},
+        {"Left", key(MEDIA_KEY_LEFT), false},
+        {"F1", key(MEDIA_KEY_F1), false},
+        {"F12", key(MEDIA_KEY_F12), false},
+        {"F24", key(MEDIA_KEY_F24), false},
+        {"Caps Lock", key(MEDIA_KEY_CAPSLOCK), false},
+        {"left Ctrl", key(MEDIA_KEY_LCTRL, MEDIA_MOD_CTRL), false},
+        {"right Shift", key(MEDIA_KEY_RSHIFT, MEDIA_MOD_SHIFT), false},
+        {"left Alt", key(MEDIA_KEY_LALT, MEDIA_MOD_ALT), false},
+        {"right GUI", key(MEDIA_KEY_RGUI, MEDIA_MOD_GUI), false},
+        {"Delete", key(MEDIA_KEY_DELETE), false},
+        {"Menu", key(MEDIA_KEY_MENU), false},
+        {"held Space", key(MEDIA_KEY_SPACE, 0, true), false},
+        {"Space", key(MEDIA_KEY_SPACE), true},
+        {"Return", key(MEDIA_KEY_RETURN), true},
+        {"a letter", key('x'), true},
+        {"Ctrl+P", key('p', MEDIA_MOD_CTRL), true},
+        {"Tab", key(MEDIA_KEY_TAB), true},
+        {"the key after F24", key(MEDIA_KEY_F24 + 1), true},
+        {"Ctrl+5", key('5', MEDIA_MOD_CTRL), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_free(shell.plays[0]);
+        shell.plays[0] = nullptr;
+        PlayState* p = start();
+        ASSERT_EQ(play_pause(p), 1);
+        send(c.ev);
+        EXPECT_EQ(play_paused(p) == 0, c.resumes);
+        EXPECT_EQ(shell.confirm, CONFIRM_NONE);
+    }
+}
+
+TEST_F(Routing, EscOnAPausedGameAsksToAbortAndNoResumesIt) {
+    PlayState* p = start();
+    ASSERT_EQ(play_pause(p), 1);
+    send(key(MEDIA_KEY_ESCAPE));
+    EXPECT_EQ(shell.confirm, CONFIRM_ABORT);
+    EXPECT_EQ(play_paused(p), 1);
+    send(key('n'));
+    EXPECT_EQ(shell.confirm, CONFIRM_NONE);
+    EXPECT_EQ(play_paused(p), 0);
+}
+
+// ---- the volume keys ----------------------------------------------------------------------
+
+// A sound service on a tree of one clip, with a stream that keeps what it is given.
+std::vector<std::vector<uint8_t>> puts;
+bool keep_put(MediaStream*, const void* data, int len) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    puts.emplace_back(bytes, bytes + len);
+    return true;
+}
+void stream_noop(MediaStream*) {}
+int stream_empty(MediaStream*) { return 0; }
+const SoundBackend k_keep_stream = {read_test_ms, keep_put, stream_noop, stream_noop,
+                                    stream_empty, stream_empty};
+
+class RoutingVolume : public Routing {
+protected:
+    void SetUp() override {
+        Routing::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "zv_routing_XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+        tree = buf.data();
+        ASSERT_TRUE(wav_write((tree / "ZORVEX/WAVE/1.wav").string(), 1, 11025, 8,
+                              std::vector<uint8_t>(64, 228)));
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+        puts.clear();
+        sound_use_backend(&k_keep_stream);
+        sound_volume(9);
+        sound_open(tree.c_str());
+    }
+    void TearDown() override {
+        sound_close();
+        sound_use_backend(nullptr);
+        sound_volume(9);
+        std::error_code ec;
+        fs::remove_all(tree, ec);
+        Routing::TearDown();
+    }
+    // The first sample of clip 1 as it reaches the stream; -1 when silent.
+    int loudness() {
+        const size_t before = puts.size();
+        sound_play(1, 1);
+        return puts.size() > before && !puts.back().empty() ? puts.back()[0] : -1;
+    }
+    fs::path tree;
+};
+
+TEST_F(RoutingVolume, CtrlDigitSetsTheVolumeDuringPlayAndResumesAPause) {
+    PlayState* p = start();
+    const int full = loudness();
+    ASSERT_EQ(full, 228);
+
+    send(key('0', MEDIA_MOD_CTRL));
+    EXPECT_EQ(loudness(), -1) << "step 0 is silent";
+    send(key('5', MEDIA_MOD_CTRL));
+    const int five = loudness();
+    EXPECT_GT(five, 128);
+    EXPECT_LT(five, full);
+    EXPECT_EQ(play_paused(p), 0) << "the volume key does not pause";
+
+    send(key('9', MEDIA_MOD_CTRL, true));
+    EXPECT_EQ(loudness(), five) << "an auto-repeat is ignored";
+    send(key('9'));
+    EXPECT_EQ(loudness(), five) << "a digit without Ctrl is no volume key";
+
+    ASSERT_EQ(play_pause(p), 1);
+    send(key('9', MEDIA_MOD_CTRL));
+    EXPECT_EQ(play_paused(p), 0) << "during a pause it resumes";
+    EXPECT_EQ(loudness(), five) << "and leaves the volume";
+
+    play_free(p);
+    shell.plays[0] = nullptr;
+    p = start(1, false);  // the start box is up
+    send(key('9', MEDIA_MOD_CTRL));
+    EXPECT_EQ(loudness(), five) << "no volume change while the overlay asks";
+}
+
+// ---- the pointer -------------------------------------------------------------------------
+
+TEST_F(Routing, PointerMovesReachThePlayOnlyWithNothingOverIt) {
+    struct Case {
+        const char* what;
+        Confirm confirm;
+        Overlay overlay;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"nothing over it", CONFIRM_NONE, OVERLAY_NONE, true},
+        {"abort box", CONFIRM_ABORT, OVERLAY_NONE, false},
+        {"quit box", CONFIRM_QUIT, OVERLAY_NONE, false},
+        {"game over", CONFIRM_NONE, OVERLAY_GAME_OVER, false},
+        {"boards", CONFIRM_NONE, OVERLAY_BOARDS, false},
+    };
+    start();
+    float x = 10;
+    for (const Case& c : cases) {
+        shell.confirm = c.confirm;
+        shell.overlay = c.overlay;
+        x += 10;
+        send(pointer(MEDIA_EVENT_MOTION, x + 0.7f, 33.2f));
+        EXPECT_EQ(game_of()->cursor_x == static_cast<int>(x), c.reaches) << c.what;
+    }
+}
+
+TEST_F(Routing, PressClicksAPlayingGameAndAPausedGameResumesOnRelease) {
+    PlayState* p = start();
+    send(pointer(MEDIA_EVENT_PRESS, 120.5f, 200));
+    EXPECT_EQ(game_of()->clicks, 1);
+    EXPECT_EQ(game_of()->cursor_x, 120) << "the press brings its position";
+    send(pointer(MEDIA_EVENT_RELEASE, 130, 200));
+    EXPECT_EQ(game_of()->cursor_x, 130);
+    EXPECT_FALSE(shell.press_paused);
+
+    ASSERT_EQ(play_pause(p), 1);
+    send(pointer(MEDIA_EVENT_PRESS, 300, 200));
+    EXPECT_TRUE(shell.press_paused);
+    EXPECT_EQ(game_of()->clicks, 1) << "a paused game takes no click";
+    EXPECT_EQ(play_paused(p), 1) << "not on the press";
+    send(pointer(MEDIA_EVENT_RELEASE, 300, 200));
+    EXPECT_EQ(play_paused(p), 0) << "on the release";
+    EXPECT_FALSE(shell.press_paused);
+    EXPECT_EQ(game_of()->clicks, 1);
+}
+
+TEST_F(Routing, ReleaseUnderTheBoxDoesNotResumeTheGameBelow) {
+    PlayState* p = start();
+    ASSERT_EQ(play_pause(p), 1);
+    send(pointer(MEDIA_EVENT_PRESS, 300, 200));
+    ASSERT_TRUE(shell.press_paused);
+    send(key('a', MEDIA_MOD_CTRL));
+    ASSERT_EQ(shell.confirm, CONFIRM_ABORT);
+    send(pointer(MEDIA_EVENT_RELEASE, 300, 200));
+    EXPECT_EQ(play_paused(p), 1);
+    EXPECT_FALSE(shell.press_paused);
+    EXPECT_EQ(shell.confirm, CONFIRM_ABORT);
+}
+
+TEST_F(Routing, PressesOnTheBoxButtonsAnswerIt) {
+    struct Case {
+        const char* what;
+        Confirm confirm;
+        Point at;
+        Confirm confirm_after;
+        int game_after;
+        bool keep_running;
+    };
+    const Point yes = confirm_button(true), no = confirm_button(false);
+    const Case cases[] = {
+        {"Yes on the abort box", CONFIRM_ABORT, yes, CONFIRM_NONE, 0, true},
+        {"No on the abort box", CONFIRM_ABORT, no, CONFIRM_NONE, 1, true},
+        {"beside the buttons", CONFIRM_ABORT, {yes.x + 60, yes.y}, CONFIRM_ABORT, 1, true},
+        {"Yes on the quit box", CONFIRM_QUIT, yes, CONFIRM_NONE, 1, false},
+        {"No on the quit box", CONFIRM_QUIT, no, CONFIRM_NONE, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!shell.plays[0]) start();
+        shell.game = 1;
+        shell.keep_running = true;
+        shell.confirm = c.confirm;
+        const int clicks = game_of()->clicks;
+        send(pointer(MEDIA_EVENT_PRESS, c.at.x, c.at.y));
+        EXPECT_EQ(shell.confirm, c.confirm_after);
+        EXPECT_EQ(shell.game, c.game_after);
+        EXPECT_EQ(shell.plays[0] != nullptr, c.game_after == 1)
+            << "an aborted game without a score book is freed";
+        EXPECT_EQ(shell.keep_running, c.keep_running);
+        if (shell.plays[0]) {
+            EXPECT_EQ(game_of()->clicks, clicks) << "the press is the box's";
+        }
+    }
+}
+
+TEST_F(Routing, ConfirmButtonsHitTestIncludesTheTopLeftEdgesOnly) {
+    int32_t bx = 0, by = 0;
+    select_place(260, 140, &bx, &by);
+    struct Case {
+        int dx, dy, hit;
+    };
+    const Case cases[] = {
+        {34, 78, 1},  {107, 111, 1}, {108, 90, 0}, {33, 90, 0},  {34, 77, 0},
+        {34, 112, 0}, {148, 78, 2},  {221, 111, 2}, {222, 90, 0}, {100, 40, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell_confirm_button(static_cast<float>(bx + c.dx), static_cast<float>(by + c.dy)),
+                  c.hit)
+            << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(Routing, SelectionPanelsStartAGameOnARelease) {
+    with_select();
+    send(pointer(MEDIA_EVENT_PRESS, 44 + 10, 98 + 10));  // the first panel
+    EXPECT_EQ(shell.game, 0);
+    send(pointer(MEDIA_EVENT_RELEASE, 191 + 10, 98 + 10));  // released on another
+    EXPECT_EQ(shell.game, 0);
+    send(pointer(MEDIA_EVENT_PRESS, 191 + 10, 98 + 10));
+    send(pointer(MEDIA_EVENT_RELEASE, 191 + 20, 98 + 20));
+    EXPECT_EQ(shell.game, 2);
+    EXPECT_EQ(shell.chosen, 2);
+    EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+}
+
+// ---- quit requests and the box's keys --------------------------------------------------------
+
+TEST_F(Routing, ClosingTheWindowDuringAGameAsksFirst) {
+    PlayState* p = start();
+    send(quit_request());
+    EXPECT_EQ(shell.confirm, CONFIRM_QUIT);
+    EXPECT_TRUE(shell.keep_running);
+    send(quit_request());
+    EXPECT_EQ(shell.confirm, CONFIRM_QUIT) << "a second close is ignored";
+    EXPECT_TRUE(shell.keep_running);
+
+    test_ms += 17 * 20;
+    send(key('n'));
+    EXPECT_EQ(shell.confirm, CONFIRM_NONE);
+    const int pumps = game_of()->pumps;
+    play_tick(p);
+    EXPECT_EQ(game_of()->pumps, pumps) << "caught up: the count restarts from the answer";
+
+    send(quit_request());
+    send(key(MEDIA_KEY_RETURN));
+    EXPECT_FALSE(shell.keep_running);
+}
+
+TEST_F(Routing, TheBoxAnswersToItsKeysAndIgnoresTheRest) {
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        Confirm confirm_after;
+        int game_after;
+    };
+    const Case cases[] = {
+        {"y", key('y'), CONFIRM_NONE, 0},
+        {"Return", key(MEDIA_KEY_RETURN), CONFIRM_NONE, 0},
+        {"keypad Enter", key(MEDIA_KEY_KP_ENTER), CONFIRM_NONE, 0},
+        {"n", key('n'), CONFIRM_NONE, 1},
+        {"Esc", key(MEDIA_KEY_ESCAPE), CONFIRM_NONE, 1},
+        {"Space", key(MEDIA_KEY_SPACE), CONFIRM_ABORT, 1},
+        {"Ctrl+Q", key('q', MEDIA_MOD_CTRL), CONFIRM_ABORT, 1},
+        {"held y", key('y', 0, true), CONFIRM_ABORT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!shell.plays[0]) start();
+        shell.game = 1;
+        shell.confirm = CONFIRM_ABORT;
+        send(c.ev);
+        EXPECT_EQ(shell.confirm, c.confirm_after);
+        EXPECT_EQ(shell.game, c.game_after);
+        EXPECT_EQ(play_paused(shell.plays[0]), 0);
+        EXPECT_TRUE(shell.keep_running);
+    }
+}
+
+TEST_F(Routing, QuitRequestsOutsideAGame) {
+    struct Case {
+        const char* what;
+        Overlay overlay;
+        Confirm confirm;
+        bool keep_running;
+    };
+    const Case cases[] = {
+        {"game over", OVERLAY_GAME_OVER, CONFIRM_NONE, false},
+        {"name entry", OVERLAY_NAME, CONFIRM_NONE, false},
+        {"boards", OVERLAY_BOARDS, CONFIRM_NONE, false},
+        {"a clearing question", OVERLAY_BOARDS, CONFIRM_ERASE_ALL, true},
+    };
+    for (const Case& c : cases) {
+        if (!shell.plays[0]) start();
+        shell.overlay = c.overlay;
+        shell.confirm = c.confirm;
+        shell.keep_running = true;
+        send(quit_request());
+        EXPECT_EQ(shell.keep_running, c.keep_running) << c.what;
+        EXPECT_EQ(shell.confirm, c.confirm) << c.what;
+    }
+}
+
+// ---- overlays without a score book --------------------------------------------------------------
+
+TEST_F(Routing, OverlayKeysCloseTheBoardsOrAskToClear) {
+    struct Case {
+        const char* what;
+        Overlay overlay;
+        MediaEvent ev;
+        Overlay overlay_after;
+        Confirm confirm_after;
+        bool keep_running;
+    };
+    const Case cases[] = {
+        {"r on the boards", OVERLAY_BOARDS, key('r'), OVERLAY_BOARDS, CONFIRM_RESET_GAME, true},
+        {"Shift+R on the boards", OVERLAY_BOARDS, key('r', MEDIA_MOD_SHIFT), OVERLAY_BOARDS,
+         CONFIRM_ERASE_ALL, true},
+        {"Ctrl+R on the boards", OVERLAY_BOARDS, key('r', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
+         CONFIRM_NONE, true},
+        {"Return on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_RETURN), OVERLAY_NONE, CONFIRM_NONE,
+         true},
+        {"keypad Enter on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_KP_ENTER), OVERLAY_NONE,
+         CONFIRM_NONE, true},
+        {"Space on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_SPACE), OVERLAY_BOARDS, CONFIRM_NONE,
+         true},
+        {"Ctrl+Q on the boards", OVERLAY_BOARDS, key('q', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
+         CONFIRM_NONE, false},
+        {"Alt+Q on the game over box", OVERLAY_GAME_OVER, key('q', MEDIA_MOD_ALT),
+         OVERLAY_GAME_OVER, CONFIRM_NONE, true},
+        {"Ctrl+Q in name entry", OVERLAY_NAME, key('q', MEDIA_MOD_CTRL), OVERLAY_NAME, CONFIRM_NONE,
+         true},
+        {"Space on the game over box", OVERLAY_GAME_OVER, key(MEDIA_KEY_SPACE), OVERLAY_BOARDS,
+         CONFIRM_NONE, true},
+        {"Return in name entry", OVERLAY_NAME, key(MEDIA_KEY_RETURN), OVERLAY_BOARDS, CONFIRM_NONE,
+         true},
+        {"a letter in name entry", OVERLAY_NAME, key('x'), OVERLAY_NAME, CONFIRM_NONE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!shell.plays[0]) start();
+        shell.game = 1;
+        shell.overlay = c.overlay;
+        shell.confirm = CONFIRM_NONE;
+        shell.keep_running = true;
+        shell.boards_deadline = 0;
+        send(c.ev);
+        EXPECT_EQ(shell.overlay, c.overlay_after);
+        EXPECT_EQ(shell.confirm, c.confirm_after);
+        EXPECT_EQ(shell.keep_running, c.keep_running);
+        if (c.overlay != OVERLAY_BOARDS && c.overlay_after == OVERLAY_BOARDS) {
+            EXPECT_GE(shell.boards_deadline, static_cast<int64_t>(std::time(nullptr)) + 14)
+                << "the boards get their 15 seconds";
+        }
+    }
+}
+
+TEST_F(Routing, ClearingQuestionAnswersGiveTheBoardsAFreshDeadline) {
+    for (const MediaEvent& ev : {key('y'), key('n'), key(MEDIA_KEY_ESCAPE), key(MEDIA_KEY_RETURN)}) {
+        shell.overlay = OVERLAY_BOARDS;
+        shell.confirm = CONFIRM_RESET_GAME;
+        shell.boards_deadline = 0;
+        send(ev);
+        EXPECT_EQ(shell.confirm, CONFIRM_NONE) << ev.key;
+        EXPECT_EQ(shell.overlay, OVERLAY_BOARDS) << ev.key;
+        EXPECT_GE(shell.boards_deadline, static_cast<int64_t>(std::time(nullptr)) + 14) << ev.key;
+    }
+    shell.confirm = CONFIRM_ERASE_ALL;
+    send(key('x'));
+    EXPECT_EQ(shell.confirm, CONFIRM_ERASE_ALL) << "other keys are ignored";
+}
+
+TEST_F(Routing, FullScreenTogglesInEveryMode) {
+    struct Case {
+        const char* what;
+        Overlay overlay;
+        Confirm confirm;
+    };
+    const Case cases[] = {
+        {"name entry", OVERLAY_NAME, CONFIRM_NONE},
+        {"abort box", OVERLAY_NONE, CONFIRM_ABORT},
+        {"the game", OVERLAY_NONE, CONFIRM_NONE},
+    };
+    start();
+    for (const Case& c : cases) {
+        shell.overlay = c.overlay;
+        shell.confirm = c.confirm;
+        const bool before = media_window_fullscreen(shell.window);
+        send(key(MEDIA_KEY_RETURN, MEDIA_MOD_ALT));
+        EXPECT_NE(media_window_fullscreen(shell.window), before) << c.what;
+        EXPECT_EQ(shell.overlay, c.overlay) << c.what << ": Alt+Return is not Return";
+        EXPECT_EQ(shell.confirm, c.confirm) << c.what;
+    }
+}
+
+// ---- the frame steps --------------------------------------------------------------------------
+
+TEST_F(Routing, BoardsCloseByThemselvesUnlessAQuestionIsUp) {
+    struct Case {
+        const char* what;
+        bool from_selection;
+        int chosen;
+        Confirm confirm;
+        int64_t deadline_from_now;
+        Overlay overlay_after;
+        int chosen_after;
+    };
+    const Case cases[] = {
+        {"after a game", false, 1, CONFIRM_NONE, 0, OVERLAY_NONE, 1},
+        {"not yet", false, 1, CONFIRM_NONE, 5, OVERLAY_BOARDS, 1},
+        {"a question keeps them up", false, 1, CONFIRM_RESET_GAME, -5, OVERLAY_BOARDS, 1},
+        {"from the selection", true, 3, CONFIRM_NONE, -1, OVERLAY_NONE, 4},
+        {"after the sixth comes the first", true, 6, CONFIRM_NONE, -1, OVERLAY_NONE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.from_selection && !shell.plays[0]) start();
+        shell.game = c.from_selection ? 0 : 1;
+        shell.chosen = c.chosen;
+        shell.overlay = OVERLAY_BOARDS;
+        shell.confirm = c.confirm;
+        shell.boards_from_selection = c.from_selection;
+        shell.boards_deadline = static_cast<int64_t>(std::time(nullptr)) + c.deadline_from_now;
+        shell_boards_timeout(shell);
+        EXPECT_EQ(shell.overlay, c.overlay_after);
+        EXPECT_EQ(shell.chosen, c.chosen_after);
+        if (c.overlay_after == OVERLAY_NONE) {
+            EXPECT_EQ(shell.game, 0);
+            EXPECT_FALSE(shell.boards_from_selection);
+        }
+        if (c.overlay_after == OVERLAY_NONE && !c.from_selection) {
+            EXPECT_EQ(shell.plays[0], nullptr) << "the play is freed with its boards";
+        }
+    }
+}
+
+TEST_F(Routing, TheGameIsTickedOnlyWithoutABoxAndItsEndReturnsToTheSelection) {
+    PlayState* p = start();
+    PlayRound* game = game_of();
+    const int pumps = game->pumps;
+    test_ms += 17 * 3;
+    shell.confirm = CONFIRM_QUIT;
+    shell_game_step(shell);
+    EXPECT_EQ(game->pumps, pumps) << "frozen under the box";
+    shell.confirm = CONFIRM_NONE;
+    shell_game_step(shell);
+    EXPECT_EQ(game->pumps, pumps + 1);
+
+    game->over_at_pump = game->pumps + 1;
+    test_ms += 17 * 3;
+    shell_game_step(shell);
+    EXPECT_EQ(shell.game, 0) << "without a score book the selection comes back";
+    EXPECT_EQ(shell.plays[0], nullptr);
+    EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+    (void)p;
+}
+
+TEST_F(Routing, APlayThatCannotBeBuiltLeavesTheGame) {
+    shell.game = 2;
+    shell_game_step(shell);
+    EXPECT_EQ(shell.game, 2) << "without a tree nothing is tried";
+    shell.root.reset(new char[2]{'/', 0});
+    // Games that do not exist yet have no entry points; a built one must
+    // give a play state.
+    if (round_ops(2)) GTEST_SKIP() << "game 2 exists";
+    shell_game_step(shell);
+    EXPECT_EQ(shell.game, 0);
+    EXPECT_EQ(shell.plays[1], nullptr);
+}
+
+TEST_F(Routing, TheBoxIsDrawnOverTheGameWithItsMessageAndButtons) {
+    text_open(shell.renderer);
+    if (!text_ascent(9, 1)) GTEST_SKIP() << "no fonts on this system";
+    start();
+    shell.confirm = CONFIRM_QUIT;
+    shell_draw(shell);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(media_read_pixels(shell.renderer, &rgba, &w, &h));
+    int32_t bx = 0, by = 0;
+    select_place(260, 140, &bx, &by);
+    auto at = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2]};
+    };
+    const std::vector<int> grey = {192, 192, 192}, black = {0, 0, 0};
+    EXPECT_EQ(at(bx + 5, by + 5), grey);
+    EXPECT_EQ(at(bx, by + 70), black) << "outline";
+    EXPECT_EQ(at(bx + 259, by + 70), black);
+    EXPECT_EQ(at(bx + 34, by + 95), black) << "the Yes button's outline";
+    EXPECT_EQ(at(bx + 148 + 73, by + 95), black) << "the No button's outline";
+    EXPECT_EQ(at(bx + 36, by + 80), grey) << "a plain button: no inner outline";
+    // Text edges are blended into the grey.
+    auto is_dark = [&](int x, int y) {
+        const std::vector<int> c = at(x, y);
+        return c[0] < 100 && c[1] < 100 && c[2] < 100;
+    };
+    int dark = 0;
+    for (int y = by + 14; y < by + 70; ++y) {
+        for (int x = bx + 18; x < bx + 240; ++x) dark += is_dark(x, y);
+    }
+    EXPECT_GT(dark, 200) << "the message";
+    int label = 0;
+    for (int y = by + 80; y < by + 110; ++y) {
+        for (int x = bx + 40; x < bx + 100; ++x) label += is_dark(x, y);
+    }
+    EXPECT_GT(label, 10) << "the Yes label";
+}
+
+}  // namespace
