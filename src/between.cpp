@@ -14,6 +14,7 @@
 #include "sound.h"
 #include "text.h"
 #include "ui.h"
+#include "views.h"
 
 namespace {
 
@@ -71,22 +72,6 @@ constexpr Rect k_wave_ok = {88, 136, 74, 32};
 
 // ---- the pane scripts -------------------------------------------------------
 
-constexpr auto k_view1 =
-    script(wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
-           frame_next(), move_by(1, -7, 0), move_by(2, -4, 0), move_by(8, 16, 0), frame_prev(),
-           wait(2), frame_prev(), wait(2), frame_prev(), restart());
-static_assert(k_view1.size() == 70);
-
-constexpr auto k_view2 =
-    script(wait(2), frame_next(), wait(1), frame_next(), wait(1), frame_next(), move_by(2, 10, 0),
-           move_by(4, -10, 0), frame_prev(), wait(2), frame_prev(), wait(2), frame_prev(),
-           restart());
-static_assert(k_view2.size() == 50);
-
-constexpr auto k_view3a =
-    script(nop(), repeat<6>(wait(2), frame_next()), wait(2), frame(0), restart());
-static_assert(k_view3a.size() == 48);
-
 // Shown for two frame changes, then hidden a while.
 constexpr auto k_view3b = script(nop(), show(), wait(3), frame_next(), wait(3), frame_next(),
                                  wait(3), hide(), wait(7), frame_prev(), frame_prev(), restart());
@@ -96,18 +81,6 @@ static_assert(k_view3b.size() == 32);
 constexpr auto k_view3c = script(nop(), frame_next(), move_by(3, 0, -10), move_by(3, 0, -3),
                                  wait(2), move_by(3, 0, 13), frame_prev(), wait(2), restart());
 static_assert(k_view3c.size() == 40);
-
-constexpr auto k_view5a = script(
-    repeat<2>(repeat<3>(wait(2), frame_next()), wait(2), frame_prev(), frame_prev(), frame_prev()),
-    repeat<4>(wait(2)), frame_next(), frame_next(), frame_next(), wait(2),
-    repeat<3>(frame_prev(), wait(2)), frame_next(), frame_next(), frame_next(), wait(2),
-    repeat<3>(frame_prev(), wait(2)), restart());
-static_assert(k_view5a.size() == 130);
-
-constexpr auto k_view5b =
-    script(wait(4), move_by(0, -4, 0), repeat<4>(frame_next(), wait(4)), wait(4),
-           repeat<3>(frame_prev(), wait(4)), frame_prev(), move_by(0, 4, 0), wait(4), restart());
-static_assert(k_view5b.size() == 74);
 
 // A bounce on the bed: down, up past the start, and a small settle.
 constexpr auto k_view6b = script(move_by(3, 0, 24), move_by(3, 0, -24), move_by(3, 0, -6),
@@ -155,7 +128,7 @@ constexpr HelpLayout k_help[6] = {
        {{8, 11, 0, 1, 0, 1, 1, k_bounce, nullptr}, {9, 12, 14, 0, 0, 1, 1, k_bounce, nullptr}}},
       {36, 100, 12, 14, 1, {{10, 13, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
     {"8100.pic", 28, 3,
-     {{44, 37, 15, 24, 1, {{0, 7, 0, 0, 0, 7, 1, k_bounce, k_view3a.data()}}},
+     {{44, 37, 15, 24, 1, {{0, 7, 0, 0, 0, 7, 1, k_bounce, k_view3.data()}}},
       {36, 73, 34, 18, 2,
        {{18, 20, 0, 0, 4, 2, 1, k_bounce, nullptr},
         {22, 25, 48, 0, 0, 3, 1, k_bounce, k_view3b.data()}}},
