@@ -1,5 +1,7 @@
 #include "round.h"
 
+#include "round1.h"
+
 void round_clock_text(int seconds, char out[6])
 {
     const int c = seconds > 0 ? seconds : 0;
@@ -15,6 +17,8 @@ void round_clock_text(int seconds, char out[6])
 const RoundOps* round_ops(int game)
 {
     switch (game) {
+    case 1:
+        return &k_round1_ops;
     default:
         return nullptr;
     }

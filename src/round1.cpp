@@ -1,0 +1,427 @@
+#include "round1.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "pic.h"
+#include "scene.h"
+#include "script.h"
+#include "sound.h"
+
+namespace {
+
+// Wave settings by table index.
+constexpr int32_t k_left[10] = {10, 10, 10, 15, 15, 15, 20, 20, 20, 25};
+constexpr int32_t k_max[10] = {5, 5, 5, 10, 10, 10, 10, 10, 15, 25};
+constexpr int32_t k_speed[10] = {-10, -10, -10, -10, -15, -15, -15, -20, -20, -20};
+constexpr int32_t k_span[10] = {0, 0, 0, 0, 0, 15, 15, 20, 20, 25};
+constexpr int32_t k_vx[10] = {20, 15, 10, 10, 5, 15, 10, 5, 5, 5};
+constexpr int32_t k_vy[10] = {40, 40, 40, 45, 45, 45, 50, 50, 50, 55};
+
+constexpr int32_t k_last_wave = 98;
+constexpr int32_t k_start_pies = 20;
+constexpr int32_t k_start_row = 163;
+constexpr int32_t k_player_x = 5;
+constexpr int32_t k_pie_speed = 20;
+constexpr int32_t k_player_speed = 20;
+constexpr int32_t k_escape_cost = 5;
+constexpr int32_t k_face_points = 10;
+constexpr int32_t k_spawn_x = 502;
+constexpr int k_spawn_tries = 21;
+
+// Bank images; every image n below k_mask has its mask at n + k_mask.
+constexpr int k_pic_player = 0;
+constexpr int k_pic_pie = 1;
+constexpr int k_pic_snake = 2;
+constexpr int k_pic_turning = 6;
+constexpr int k_pic_face = 9;
+constexpr int k_mask = 13;
+
+// A snake wiggles through its frames creeping 12 px left, glides down-left,
+// wiggles back, creeps again, glides up-left. The glides are placeholders
+// patched per wave.
+constexpr auto k_cmd = script(
+    wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
+    frame_next(), move_by(1, -7, 0), move_by(99, -99, 99), frame_prev(), wait(2), frame_prev(),
+    wait(2), frame_prev(), wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(),
+    move_by(1, -3, 0), frame_next(), move_by(1, -7, 0), move_by(99, -99, -99), frame_prev(),
+    wait(2), frame_prev(), wait(2), frame_prev(), restart());
+constexpr int k_glide_down = 38;
+constexpr int k_glide_up = 98;
+static_assert(k_cmd.size() == k_round1_swim_bytes);
+static_assert(k_cmd[k_glide_down] == OP_MOVE_BY && k_cmd[k_glide_up] == OP_MOVE_BY);
+static_assert(k_cmd[120] == OP_RESTART);
+
+// A fed snake hops back right while it turns, then the hook makes it a face.
+constexpr auto k_face = script(frame_next(), move_by(1, 10, 0), frame_next(), move_by(1, 10, 0),
+                               move_by(0, 10, 0), hook(0));
+static_assert(k_face.size() == k_round1_face_bytes);
+static_assert(k_face[28] == OP_HOOK);
+
+int64_t default_clock() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t (*wall_clock)() = default_clock;
+
+int64_t now() { return wall_clock(); }
+
+int32_t elapsed_since(int64_t mark) { return static_cast<int32_t>(now() - mark); }
+
+// Scores and supplies never go below 0 (nor past what an int holds).
+int32_t add_clamped(int32_t value, int64_t delta) {
+    const int64_t sum = static_cast<int64_t>(value) + delta;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+}
+
+int table_index(int32_t wave) { return wave < 10 ? wave : 6 + (wave & 3); }
+
+void put16(uint8_t* at, int32_t value) {
+    const auto v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    at[0] = static_cast<uint8_t>(v & 0xff);
+    at[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A glide record: opcode, length, steps, dx, dy.
+void patch_glide(uint8_t* record, int32_t steps, int32_t dx, int32_t dy) {
+    put16(record + 2, steps);
+    put16(record + 4, dx);
+    put16(record + 6, dy);
+}
+
+void setup(Round1* game) {
+    const int index = table_index(game->wave);
+    game->snakes_on_field = 0;
+    game->faces_on_field = 0;
+    game->snakes_left = k_left[index];
+    game->span = k_span[index];
+    game->face_speed = k_speed[index];
+    game->max_snakes = k_max[index];
+    std::memcpy(game->swim_script, k_cmd.data(), k_cmd.size());
+    patch_glide(game->swim_script + k_glide_down, k_vx[index], -k_vy[index], game->span);
+    patch_glide(game->swim_script + k_glide_up, k_vx[index], -k_vy[index], -game->span);
+}
+
+Round1* owner_of(Sprite* sprite) { return static_cast<Round1*>(sprite->owner); }
+
+void remove(Sprite* sprite) {
+    sprite->visible = 0;
+    sprite->dead = 1;
+}
+
+void move_player(Sprite* sprite) {
+    Round1* game = owner_of(sprite);
+    int32_t target = game->target_row;
+    const Picture* pic = game->pictures[k_pic_player];
+    if (target <= 4)
+        target = 5;
+    else
+        target = std::min(target, 321 - (pic ? pic->height : 0));
+    game->target_row = target;
+    const int32_t d = target - sprite->box_top;
+    sprite->vy = std::clamp(d, -k_player_speed, k_player_speed);
+}
+
+void move_pie(Sprite* sprite) {
+    if (sprite->box_left > 511)
+        sprite->vx = -sprite->vx;
+    else if (sprite->box_right <= 0)
+        remove(sprite);  // gone past the player: lost
+}
+
+void move_snake(Sprite* sprite) {
+    if (sprite->box_right > 0) return;
+    remove(sprite);
+    if (sprite->group != k_round1_snake) return;
+    Round1* game = owner_of(sprite);
+    game->pies = add_clamped(game->pies, -k_escape_cost);
+    sound_play(k_round1_sound_escaped, 1);
+}
+
+void tick_pie(Sprite* sprite) {
+    if (sprite->dead) --owner_of(sprite)->pies_in_flight;
+}
+
+void tick_snake(Sprite* sprite) {
+    if (!sprite->dead) return;
+    Round1* game = owner_of(sprite);
+    --game->snakes_on_field;
+    if (sprite->group != k_round1_snake) --game->faces_on_field;
+}
+
+void hit_pie(Sprite* self, Sprite* other, int32_t) {
+    remove(self);
+    if (other->group != k_round1_player) return;
+    Round1* game = owner_of(self);
+    game->pies = add_clamped(game->pies, 1);
+    sound_play(k_round1_sound_caught_pie, 0);
+}
+
+int32_t hook_happy(int32_t, Sprite* sprite, ScriptState*, int32_t) {
+    Round1* game = owner_of(sprite);
+    sprite->group = k_round1_face;
+    sprite->motion = nullptr;  // from now on it floats by vx
+    sprite->anim_every = 2;
+    sprite->frame = 0;
+    sprite->vx = game->face_speed;
+    sprite->frames = &game->pictures[k_pic_face];
+    sprite->masks = &game->pictures[k_pic_face + k_mask];
+    sprite_sync(sprite);
+    return 0;
+}
+
+void hit_snake(Sprite* self, Sprite* other, int32_t) {
+    Round1* game = owner_of(self);
+    if (other->group == k_round1_pie) {
+        game->score = add_clamped(game->score, 1);
+        ++game->faces_on_field;
+        --game->snakes_left;
+        sprite_set_script(self, game->face_script);
+        if (self->script) self->script->hook = hook_happy;
+        self->hit_class = k_round1_bit29;
+        self->frames = &game->pictures[k_pic_turning];
+        self->masks = &game->pictures[k_pic_turning + k_mask];
+        self->group = k_round1_turning;
+        self->frame = 0;
+        sprite_sync(self);
+        sound_play(k_round1_sound_fed, 0);
+    } else if (other->group == k_round1_player && self->group == k_round1_face) {
+        remove(self);
+        game->score = add_clamped(game->score, k_face_points);
+        sound_play(k_round1_sound_caught_face, 0);
+    }
+}
+
+// Whether a new snake at row y would overlap one that has only just come in.
+bool crowded(const Round1* game, int32_t y, int32_t w, int32_t h) {
+    for (const Sprite* s = game->scene->head; s; s = s->next) {
+        if (s->group == k_round1_snake && s->box_right >= 501 - w && s->box_top - h < y &&
+            y < s->box_bottom + h)
+            return true;
+    }
+    return false;
+}
+
+void spawn(Round1* game) {
+    const Picture* pic = game->pictures[k_pic_snake];
+    if (!pic) return;
+    if (game->snakes_on_field != 0 && (std::rand() & 15) != 0) return;
+    const int32_t w = pic->width, h = pic->height;
+    if (game->snakes_on_field >= game->max_snakes || game->snakes_on_field >= game->snakes_left ||
+        game->pies <= 0 || 316 - h <= game->span)
+        return;
+    int32_t y = 0;
+    bool found = false;
+    for (int tries = 0; tries < k_spawn_tries && !found; ++tries) {
+        y = (std::rand() & 0x7FFF) % (316 - h - game->span) + 5;
+        found = !crowded(game, y, w, h);
+    }
+    if (!found) return;
+    Sprite* snake = scene_add(game->scene, game->pictures[k_pic_snake],
+                              game->pictures[k_pic_snake + k_mask], k_spawn_x, y, -1);
+    if (!snake) return;
+    snake->owner = game;
+    snake->frames = &game->pictures[k_pic_snake];
+    snake->masks = &game->pictures[k_pic_snake + k_mask];
+    snake->frame = 0;
+    snake->frame_count = 4;
+    snake->frame_mode = 1;
+    sprite_sync(snake);
+    sprite_set_script(snake, game->swim_script);
+    if (!snake->script) {  // no room for its script: skip this snake
+        remove(snake);
+        return;
+    }
+    snake->group = k_round1_snake;
+    snake->hit_class = k_round1_bit31 | k_round1_bit30;
+    snake->on_tick = tick_snake;
+    snake->post_move = move_snake;
+    snake->on_hit = hit_snake;
+    ++game->snakes_on_field;
+}
+
+// The round interface's adapters.
+void* ops_create(const char* root) { return round1_new(root); }
+void ops_destroy(void* g) { round1_free(static_cast<Round1*>(g)); }
+int ops_holding(void* g) { return round1_holding(static_cast<Round1*>(g)); }
+void ops_wave_info(void* g, int* wave, int* score, int* time) {
+    round1_wave_info(static_cast<Round1*>(g), wave, score, time);
+}
+void ops_add_score(void* g, int delta) { round1_add_score(static_cast<Round1*>(g), delta); }
+void ops_set_time(void* g, int seconds) { round1_set_time(static_cast<Round1*>(g), seconds); }
+void ops_tick_time(void* g) { round1_tick_time(static_cast<Round1*>(g)); }
+void ops_add_supply(void* g, int n) { round1_add_supply(static_cast<Round1*>(g), n); }
+void ops_finish_wave(void* g, int32_t) { round1_finish_wave(static_cast<Round1*>(g)); }
+void ops_set_cursor(void* g, int, int y) { round1_set_cursor(static_cast<Round1*>(g), y); }
+void ops_click(void* g) { round1_click(static_cast<Round1*>(g)); }
+int ops_pump(void* g) { return round1_pump(static_cast<Round1*>(g)); }
+int ops_timer(void* g) { return round1_timer(static_cast<Round1*>(g), 1); }
+void ops_paint(void* g, Picture* field) { round1_paint(static_cast<Round1*>(g), field); }
+void ops_status(void* g, RoundStatus* s) { round1_status(static_cast<Round1*>(g), s); }
+
+}  // namespace
+
+const RoundOps k_round1_ops = {
+    ops_create,     ops_destroy,    ops_holding,   ops_wave_info, ops_add_score, ops_set_time,
+    ops_tick_time,  ops_add_supply, ops_finish_wave, ops_set_cursor, nullptr,    ops_click,
+    ops_pump,       ops_timer,      ops_paint,     ops_status,
+};
+
+void round1_use_clock(int64_t (*c)()) { wall_clock = c ? c : default_clock; }
+
+Round1* round1_new(const char* root) {
+    Round1* game = new (std::nothrow) Round1{};
+    if (!game) return nullptr;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::memcpy(game->face_script, k_face.data(), k_face.size());
+    game->pies = k_start_pies;
+    game->target_row = k_start_row;
+
+    pic_load_bank(root, "6000.pic", 0, k_round1_pictures, game->pictures, true);
+    Picture* player_pic = game->pictures[k_pic_player];
+    Picture* player_mask = game->pictures[k_pic_player + k_mask];
+    game->scene = player_pic && player_mask ? scene_new(2) : nullptr;
+    Sprite* player = game->scene ? scene_add(game->scene, player_pic, player_mask, k_player_x,
+                                             k_start_row, -1)
+                                 : nullptr;
+    if (!player) {
+        round1_free(game);
+        return nullptr;
+    }
+    player->owner = game;
+    player->pre_move = move_player;
+    player->group = k_round1_player;
+    player->hit_class = k_round1_bit31 | k_round1_bit30 | k_round1_bit29;
+    game->player = player;
+
+    sound_preload(k_round1_sound_escaped, 5);
+    game->time_left = 30 + 5 * game->wave;
+    game->time_mark = now();
+    setup(game);
+    return game;
+}
+
+void round1_free(Round1* game) {
+    if (!game) return;
+    scene_free(game->scene);
+    pic_free_all(game->pictures, k_round1_pictures);
+    delete game;
+}
+
+void round1_set_cursor(Round1* game, int y) {
+    if (!game || game->game_over) return;
+    game->target_row = y;
+}
+
+void round1_click(Round1* game) {
+    if (!game || game->game_over || game->pies_in_flight > 4 || game->pies <= 0 ||
+        game->snakes_on_field <= 0 || !game->player)
+        return;
+    const Sprite* player = game->player;
+    Sprite* pie = scene_add(game->scene, game->pictures[k_pic_pie],
+                            game->pictures[k_pic_pie + k_mask], player->box_right + 1,
+                            player->box_top + 12, -1);
+    if (!pie) return;
+    pie->group = k_round1_pie;
+    pie->vx = k_pie_speed;
+    pie->on_tick = tick_pie;
+    pie->owner = game;
+    pie->hit_class = k_round1_bit30;
+    pie->post_move = move_pie;
+    pie->on_hit = hit_pie;
+    --game->pies;
+    ++game->pies_in_flight;
+    sound_play(k_round1_sound_thrown, 0);
+}
+
+int round1_pump(Round1* game) {
+    if (!game) return 0;
+    if (game->game_over) return 1;
+    const int32_t due = scene_due(game->scene);
+    return due > 0 ? round1_timer(game, due) : 0;
+}
+
+int round1_timer(Round1* game, int steps) {
+    if (!game) return 0;
+    if (game->game_over) return 1;
+    if (steps <= 0 || game->wave_done) return 0;
+
+    spawn(game);
+
+    if (game->pies_in_flight <= 0 && game->snakes_left <= 0 && game->snakes_on_field <= 0 &&
+        game->faces_on_field <= 0) {
+        game->wave_done = 1;
+        return 0;
+    }
+
+    scene_run(game->scene, steps);
+
+    game->time_left = std::max(0, game->time_left - elapsed_since(game->time_mark));
+    game->time_mark = now();
+
+    if (game->pies <= 0 && game->pies_in_flight <= 0 && game->faces_on_field <= 0 &&
+        (game->snakes_left != 0 || game->snakes_on_field != 0)) {
+        game->game_over = 1;
+        return 1;
+    }
+    return game->game_over;
+}
+
+void round1_paint(Round1* game, Picture* field) {
+    if (!game) return;
+    scene_paint(game->scene, field, 512, 326);
+}
+
+void round1_status(Round1* game, RoundStatus* status) {
+    if (!status) return;
+    *status = RoundStatus{};
+    if (!game) return;
+    status->label = "Pies:";
+    status->label_x = 51;
+    std::snprintf(status->counter, sizeof status->counter, "%03d", game->pies);
+    // The wave stops at 98, so two digits always do.
+    std::snprintf(status->wave, sizeof status->wave, "%02d", std::clamp(game->wave + 1, 0, 99));
+    round_clock_text(game->time_left, status->time);
+    status->score = game->score;
+}
+
+int round1_holding(Round1* game) { return game && game->wave_done ? 1 : 0; }
+
+void round1_wave_info(Round1* game, int* wave, int* score, int* time) {
+    if (!game) return;
+    if (wave) *wave = game->wave + 1;
+    if (score) *score = game->score;
+    if (time) *time = game->time_left;
+}
+
+void round1_add_score(Round1* game, int points) {
+    if (game) game->score = add_clamped(game->score, points);
+}
+
+void round1_add_supply(Round1* game, int pies) {
+    if (game) game->pies = add_clamped(game->pies, pies);
+}
+
+void round1_set_time(Round1* game, int seconds) {
+    if (!game) return;
+    game->time_left = std::max(0, seconds);
+    game->time_mark = now();
+}
+
+void round1_tick_time(Round1* game) {
+    if (!game) return;
+    game->time_left = std::max(0, game->time_left - elapsed_since(game->time_mark));
+    game->time_mark = now();
+}
+
+void round1_finish_wave(Round1* game) {
+    if (!game) return;
+    game->wave_done = 0;
+    game->wave = std::min(game->wave + 1, k_last_wave);
+    game->time_left = 30 + 5 * game->wave;
+    game->time_mark = now();
+    setup(game);
+}
