@@ -49,7 +49,8 @@ void set_button(void* game, int held) { of(game)->button = held; }
 
 void click(void* game) {
     PlayRound* r = of(game);
-    if (r->clicks++ == 0) r->first_click_step = r->steps;
+    ++r->clicks;
+    r->click_steps.push_back(r->steps);
 }
 
 int pump(void* game) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "round.h"
 
@@ -27,7 +28,7 @@ struct PlayRound {
     int cursor_y = -1;
     int button = -1;
     int painted = 0;
-    int first_click_step = -1;  // steps done when the first click came
+    std::vector<int> click_steps;  // steps done when each click came
 
     RoundStatus status = {};    // what status reports
 };

@@ -1,0 +1,326 @@
+// The test hooks: the fixed run of steps with the player's action every so
+// often (in screenshot mode and under the first abort or quit box), and the
+// real program started headless with PORT_SHOT, PORT_ROUND, PORT_TICKS and
+// PORT_FIRE, its saved frame read back and looked at.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "between.h"
+#include "main.h"
+#include "media.h"
+#include "play.h"
+#include "round.h"
+#include "select.h"
+#include "support/play_round.h"
+#include "support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t test_ms = 1000;
+uint64_t read_test_ms() { return test_ms; }
+void no_sound(int, int) {}
+
+// ---- the steps, in the shell's frame ------------------------------------------
+
+class HookSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool video = media_init_video();
+        ASSERT_TRUE(video) << media_error();
+        shell.window = media_window_new("hooks", 640, 480);
+        ASSERT_NE(shell.window, nullptr) << media_error();
+        shell.renderer = media_renderer_new(shell.window);
+        ASSERT_NE(shell.renderer, nullptr) << media_error();
+        play_use_clock(read_test_ms);
+        between_set_clock(read_test_ms);
+        between_set_sound(no_sound);
+    }
+    void TearDown() override {
+        for (PlayState*& p : shell.plays) {
+            play_free(p);
+            p = nullptr;
+        }
+        play_use_clock(nullptr);
+        between_set_clock(nullptr);
+        between_set_sound(nullptr);
+        media_renderer_free(shell.renderer);
+        media_window_free(shell.window);
+    }
+
+    // Game 1 just built, its start box up, with the given hooks.
+    PlayRound* start(int ticks, int fire, bool interactive) {
+        for (PlayState*& p : shell.plays) {
+            play_free(p);
+            p = nullptr;
+        }
+        shell.plays[0] = play_load_ops(shell.renderer, nullptr, 1, &k_play_round_ops);
+        EXPECT_NE(shell.plays[0], nullptr);
+        shell.game = shell.chosen = 1;
+        shell.step_count = ticks;
+        shell.fire_period = fire;
+        shell.interactive = interactive;
+        shell.confirm = CONFIRM_NONE;
+        shell.overlay = OVERLAY_NONE;
+        return shell.plays[0] ? play_round_of(shell.plays[0]->game) : nullptr;
+    }
+
+    Shell shell;
+};
+
+TEST_F(HookSteps, ScreenshotModeRunsTheStepsWithTheActionEveryFirePeriod) {
+    struct Case {
+        const char* what;
+        int ticks, fire;
+        bool dismissed;  // the start box is already gone
+        int steps;
+        std::vector<int> clicks;  // steps done before each action that reached the game
+    };
+    const Case cases[] = {
+        {"100 steps, every 10th", 100, 10, true, 100, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
+        {"fire beyond the steps: once, before step 0", 5, 50, true, 5, {0}},
+        {"every step", 3, 1, true, 3, {0, 1, 2}},
+        {"no fire", 4, 0, true, 4, {}},
+        {"negative fire", 4, -2, true, 4, {}},
+        {"no steps", 0, 5, true, 0, {}},
+        {"negative steps", -3, 1, true, 0, {}},
+        // The first action comes before step 0 closes the start box, so it
+        // meets the box and not the game.
+        {"start box up", 30, 10, false, 30, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayRound* game = start(c.ticks, c.fire, false);
+        ASSERT_NE(game, nullptr);
+        if (c.dismissed) between_ok(shell.plays[0]->between);
+        shell_game_step(shell);
+        EXPECT_EQ(game->steps, c.steps);
+        EXPECT_EQ(game->click_steps, c.clicks);
+        EXPECT_EQ(game->pumps, 0) << "the screenshot's frame does not tick the game";
+        EXPECT_LE(shell.step_count, 0) << "the steps run once";
+        EXPECT_EQ(shell.plays[0]->between->state, c.steps > 0 || c.dismissed ? 2 : 0)
+            << "without steps the start box stays in the picture";
+
+        shell_game_step(shell);
+        EXPECT_EQ(game->steps, c.steps) << "not again in a later frame";
+    }
+}
+
+TEST_F(HookSteps, AGameThatEndsStopsTheStepsAndShowsNoGameOver) {
+    PlayRound* game = start(100, 0, false);
+    ASSERT_NE(game, nullptr);
+    game->over_at_step = 7;
+    shell_game_step(shell);
+    EXPECT_EQ(game->steps, 7);
+    EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+    EXPECT_EQ(shell.game, 1) << "the picture shows the game";
+    EXPECT_NE(shell.plays[0], nullptr);
+    EXPECT_EQ(shell.step_count, 0);
+}
+
+TEST_F(HookSteps, InteractiveRunsTheStepsUnderTheFirstAbortOrQuitBox) {
+    for (Confirm box : {CONFIRM_ABORT, CONFIRM_QUIT}) {
+        PlayRound* game = start(20, 4, true);
+        ASSERT_NE(game, nullptr);
+        between_ok(shell.plays[0]->between);
+        shell_game_step(shell);
+        EXPECT_EQ(game->steps, 0) << "a playing game is ticked, not stepped";
+        EXPECT_EQ(game->pumps, 1);
+        EXPECT_EQ(shell.step_count, 20);
+
+        shell.confirm = box;
+        shell_game_step(shell);
+        EXPECT_EQ(game->steps, 20);
+        EXPECT_EQ(game->clicks, 5);
+        EXPECT_EQ(game->pumps, 1) << "nor ticked under the box";
+        EXPECT_EQ(shell.step_count, 0);
+        shell_game_step(shell);
+        EXPECT_EQ(game->steps, 20) << "only once";
+    }
+}
+
+// ---- the program, headless --------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+constexpr Rgb k_board = {255, 204, 153};
+constexpr Rgb k_field1 = {102, 204, 51};
+constexpr Rgb k_grey = {192, 192, 192};
+constexpr Rgb k_black = {0, 0, 0};
+
+Rgb at(const ProgramPixmap& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 3;
+    return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+}
+
+// Frame sets 0 to 2 share one placement; set 3 moves everything by (47, 36).
+struct Placement {
+    int dx, dy;
+};
+constexpr Placement k_placements[] = {{0, 0}, {47, 36}};
+
+class HookProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* build = std::getenv("ZV_BUILD_DIR");
+        if (!build) GTEST_SKIP() << "ZV_BUILD_DIR is not set";
+        program = fs::path(build) / "zorvex";
+        if (!fs::exists(fs::path(build) / "res/ZORVEX.RC")) GTEST_SKIP() << "no resource tree built";
+        std::string pattern = (fs::temp_directory_path() / "zv_hooks_XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+        dir = buf.data();
+        // The program finds the tree as build/res under its working folder.
+        fs::create_directory_symlink(fs::absolute(build), dir / "build");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+
+    // Runs with the hooks given and reads the saved frame back.
+    ProgramPixmap shot(const std::string& hooks) {
+        const fs::path file = dir / "shot.ppm";
+        fs::remove(file);
+        const ProgramRun run =
+            program_run(program.string(), dir.string(), "PORT_SHOT='" + file.string() + "' " + hooks);
+        EXPECT_EQ(run.exit_code, 0) << run.log;
+        ProgramPixmap pic;
+        EXPECT_TRUE(program_read_pixmap(file.string(), &pic)) << run.log;
+        if (pic.width != 640 || pic.height != 480) {
+            ADD_FAILURE() << "frame of " << pic.width << " x " << pic.height;
+            pic = ProgramPixmap{};
+        }
+        return pic;
+    }
+
+    fs::path program;
+    fs::path dir;
+};
+
+// Which placement the selection screen in `p` was drawn with: its board shows
+// at the board's origin; -1 when it is not there at all.
+int selection_placement(const ProgramPixmap& p) {
+    for (int i = 0; i < 2; ++i) {
+        const int ox = 61 + k_placements[i].dx, oy = 67 + k_placements[i].dy;
+        if (at(p, ox + 5, oy + 80) == k_board && at(p, ox + 513, oy + 300) == k_board &&
+            at(p, ox + 250, oy + 290) == k_board) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void expect_selection_screen(const ProgramPixmap& p) {
+    ASSERT_FALSE(p.rgb.empty());
+    const int placement = selection_placement(p);
+    ASSERT_GE(placement, 0) << "no board at either origin";
+    const int ox = 61 + k_placements[placement].dx, oy = 67 + k_placements[placement].dy;
+    for (const SelectGame& g : k_games) {
+        // Each panel stands out from the board.
+        EXPECT_NE(at(p, ox + g.panel.x + 62, oy + g.panel.y + 20), k_board) << g.title;
+    }
+    // The frame picture fills the corners around the board.
+    int framed = 0;
+    for (const auto& [x, y] : {std::pair{3, 3}, {636, 3}, {3, 476}, {636, 476}, {320, 2}}) {
+        framed += !(at(p, x, y) == k_black) && !(at(p, x, y) == k_board);
+    }
+    EXPECT_GE(framed, 4) << "the frame";
+}
+
+TEST_F(HookProgram, ScreenshotOfTheSelectionScreen) {
+    expect_selection_screen(shot(""));
+}
+
+TEST_F(HookProgram, AGameNumberOutOfRangeStartsAsUsual) {
+    for (const char* round : {"7", "0", "word", "-1"}) {
+        SCOPED_TRACE(round);
+        expect_selection_screen(shot(std::string("PORT_ROUND='") + round + "' PORT_TICKS=10"));
+    }
+}
+
+TEST_F(HookProgram, AGameThatCannotBeBuiltShowsTheSelectionScreen) {
+    int missing = 0;
+    for (int g = 6; g >= 1 && !missing; --g) {
+        if (!round_ops(g)) missing = g;
+    }
+    if (!missing) GTEST_SKIP() << "every game exists";
+    expect_selection_screen(shot("PORT_ROUND=" + std::to_string(missing)));
+}
+
+// The share of pixels of the game-1 field's playing rows in its colour.
+double field_share(const ProgramPixmap& p, int fx, int fy) {
+    int green = 0, all = 0;
+    for (int y = fy; y < fy + 326; y += 3) {
+        for (int x = fx; x < fx + 512; x += 3) {
+            green += at(p, x, y) == k_field1;
+            ++all;
+        }
+    }
+    return static_cast<double>(green) / all;
+}
+
+// Game 1's field sits where the frame's placement puts a 512 x 342 box.
+int field_placement(const ProgramPixmap& p) {
+    double best = 0;
+    int found = -1;
+    for (int i = 0; i < 2; ++i) {
+        const double share = field_share(p, 62 + k_placements[i].dx, 68 + k_placements[i].dy);
+        if (share > best) {
+            best = share;
+            found = i;
+        }
+    }
+    return best > 0.5 ? found : -1;
+}
+
+TEST_F(HookProgram, GameOneDrivenThreeHundredStepsShowsItsField) {
+    if (!round_ops(1)) GTEST_SKIP() << "game 1 is not built yet";
+    const ProgramPixmap p = shot("PORT_ROUND=1 PORT_TICKS=300 PORT_FIRE=5");
+    ASSERT_FALSE(p.rgb.empty());
+    const int placement = field_placement(p);
+    ASSERT_GE(placement, 0) << "no green field at the field's place";
+    const int fx = 62 + k_placements[placement].dx, fy = 68 + k_placements[placement].dy;
+    // The start box was closed by the steps: its grey is not in the middle.
+    EXPECT_NE(at(p, fx + 256, fy + 171), k_grey);
+    // The heads-up strip: black, with yellow-ish text.
+    int black = 0, text = 0;
+    for (int y = fy + 326; y < fy + 342; ++y) {
+        for (int x = fx; x < fx + 512; ++x) {
+            const Rgb c = at(p, x, y);
+            black += c == k_black;
+            text += c.r >= 160 && c.g >= 160 && c.b + 60 < c.r;
+        }
+    }
+    EXPECT_GT(black, 512 * 16 / 2);
+    EXPECT_GT(text, 100);
+}
+
+TEST_F(HookProgram, GameOneWithoutStepsShowsItsStartBox) {
+    if (!round_ops(1)) GTEST_SKIP() << "game 1 is not built yet";
+    const ProgramPixmap p = shot("PORT_ROUND=1");
+    ASSERT_FALSE(p.rgb.empty());
+    const int placement = field_placement(p);
+    ASSERT_GE(placement, 0);
+    int32_t bx = 62 + k_placements[placement].dx - 62 + (636 - 248) / 2;
+    int32_t by = 68 + k_placements[placement].dy - 68 + (478 - 172) / 2;
+    EXPECT_EQ(at(p, bx + 10, by + 150), k_grey) << "the start box";
+    EXPECT_EQ(at(p, bx, by + 150), k_black) << "its outline";
+}
+
+}  // namespace
