@@ -597,14 +597,17 @@ TEST_F(Round1Test, TheSwimScriptWigglesCreepsAndGlidesAsPatched) {
     ASSERT_NE(snake, nullptr);
     game->max_snakes = 1;
     place(snake, 400, 100);
+    // One loop is 50 steps here, the first already run.
     int32_t lowest = snake->y, highest = snake->y;
-    for (int i = 0; i < 200 && !snake->dead; ++i) {
+    for (int i = 0; i < 49; ++i) {
         round1_timer(game, 1);
         lowest = std::max(lowest, snake->y);
         highest = std::min(highest, snake->y);
     }
     EXPECT_EQ(lowest, 115);
     EXPECT_EQ(highest, 100);
+    EXPECT_EQ(snake->x, 400 - 2 * (12 + 45));
+    EXPECT_EQ(snake->y, 100);
     // One whole loop of the script moves the snake 2 * (12 + 45) pixels left.
     round1_free(game);
     game = round1_new(res_dir());
