@@ -305,6 +305,49 @@ TEST_F(Round1Test, ASpawnGivesUpAfterTwentyOneCrowdedRows) {
     EXPECT_EQ(std::rand(), after_21) << "exactly 21 rows drawn";
 }
 
+TEST_F(Round1Test, ANewSnakeKeepsClearOfOneJustComeIn) {
+    // The first drawn row c; one snake placed by hand (not counted, so no
+    // one-in-16 draw) at row top and column x. A row y is refused when that
+    // snake's right edge is at 501 - w or beyond and top - h < y < top + 2h.
+    std::srand(k_seed);
+    std::vector<int32_t> rows;
+    for (int i = 0; i < 21; ++i) rows.push_back((std::rand() & 0x7FFF) % (316 - snake_h) + 5);
+    const int32_t c = rows[0], h = snake_h, w = snake_w;
+    struct Case {
+        const char* what;
+        int32_t x, top;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"just above the window", 501 - 2 * w, c + h, false},
+        {"top of the window", 501 - 2 * w, c + h - 1, true},
+        {"bottom of the window", 501 - 2 * w, c - 2 * h + 1, true},
+        {"just below the window", 501 - 2 * w, c - 2 * h, false},
+        {"far enough in", 500 - 2 * w, c, false},
+    };
+    for (const Case& t : cases) {
+        round1_free(game);
+        game = round1_new(res_dir());
+        ASSERT_NE(game, nullptr);
+        Sprite* near = scene_add(game->scene, game->pictures[2], game->pictures[15], t.x, t.top, -1);
+        ASSERT_NE(near, nullptr);
+        near->group = k_round1_snake;
+        const bool counts = near->box_right >= 501 - w;
+        int32_t expected = -1;
+        for (int32_t y : rows) {
+            if (!counts || !(t.top - h < y && y < t.top + 2 * h)) {
+                expected = y;
+                break;
+            }
+        }
+        std::srand(k_seed);
+        round1_timer(game, 1);
+        ASSERT_EQ(game->snakes_on_field, 1) << t.what;
+        EXPECT_EQ(game->scene->tail->y, expected) << t.what;
+        EXPECT_EQ(expected != c, t.refused) << t.what;
+    }
+}
+
 TEST_F(Round1Test, NoSnakeSpawnsWhenTheSpanLeavesNoRoomOrThereAreNoPies) {
     game->span = 316 - snake_h;
     round1_timer(game, 1);
@@ -414,8 +457,8 @@ TEST_F(Round1Test, AReturningPieIsCaughtBackOrLostPastThePlayer) {
     ASSERT_NE(pie, nullptr);
     played();
     pie->vx = -20;
-    place(pie, -10, 10);
-    round1_timer(game, 2);  // a fresh pie waits one step
+    place(pie, 20 - pie->pic->width, 10);  // its right edge reaches 0 in one move
+    round1_timer(game, 2);                 // a fresh pie waits one step
     EXPECT_EQ(game->pies_in_flight, 0);
     EXPECT_EQ(count_kind(game, k_round1_pie), 0);
     EXPECT_EQ(game->pies, 19);
