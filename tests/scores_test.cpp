@@ -1,5 +1,6 @@
 // High scores: the score-file parser and writer, ranking and qualifying, and
-// the file kept in a temporary preference folder, including failed writes.
+// the file kept in a temporary preference folder, including failed writes;
+// presenting, typing, the hit areas and the overlays drawn on the renderer.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -12,14 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "media.h"
+#include "pic.h"
 #include "scores.h"
+#include "select.h"
+#include "support/sound_spy.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -568,6 +575,612 @@ TEST_F(ScoreFile, RandomListsReadBackExactly) {
             expect_same_lists(book->all_time[i], written->all_time[i], game + " all-time");
         }
         scores_close(written);
+    }
+}
+
+// ---- presenting, showing and typing ------------------------------------------------
+
+// A resource tree in a temporary folder: the interface sounds, and whatever
+// pictures a test writes into it.
+struct OverlayTree {
+    fs::path root;
+    OverlayTree() {
+        std::string pattern = (fs::temp_directory_path() / "zv_boards_XXXXXX").string();
+        if (::mkdtemp(pattern.data())) root = pattern;
+        sound_spy_write(root.string(), SCORE_GAME_OVER_SOUND);
+        sound_spy_write(root.string(), SCORE_PLACED_SOUND);
+    }
+    ~OverlayTree() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+    // A picture file of solid images, one palette index each.
+    void bank(const char* folder, const char* name, int w, int h,
+              const std::vector<uint8_t>& colours) const {
+        std::vector<PicImage> images;
+        for (uint8_t c : colours) {
+            PicImage img;
+            img.width = w;
+            img.height = h;
+            img.index.assign(static_cast<size_t>(w) * static_cast<size_t>(h), c);
+            images.push_back(img);
+        }
+        const std::vector<uint8_t> bytes = pic_encode_ppic(images.data(), static_cast<int>(images.size()));
+        fs::create_directories(root / "ZVCOLOR" / folder);
+        write_all(root / "ZVCOLOR" / folder / name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+class ScoreOverlay : public ::testing::Test {
+protected:
+    OverlayTree tree;
+    ScoreBook book;
+    int today = scores_today();
+
+    void SetUp() override {
+        sound_spy_open(tree.root.string());
+        scores_init_lists(&book, today);  // no path: nothing is written
+    }
+    void TearDown() override { sound_spy_close(); }
+};
+
+TEST_F(ScoreOverlay, PresentDecidesWhetherANameIsWanted) {
+    const int other_day = (today + 1) % 366;
+    struct Case {
+        const char* what;
+        int game;
+        int32_t score;
+        bool daily_full, all_time_full;  // ten entries of 100 .. 10 each
+        int daily_day;                   // the day today's list carries
+        int needs_name;
+    };
+    const Case cases[] = {
+        {"a first score", 1, 50, false, false, today, 1},
+        {"a score of 0", 1, 0, false, false, today, 0},
+        {"game 0", 0, 50, false, false, today, 0},
+        {"game 7", 7, 50, false, false, today, 0},
+        {"below both full lists", 2, 5, true, true, today, 0},
+        {"equal to the tenth of the all-time list", 2, 10, true, true, today, 1},
+        {"room in the all-time list only", 3, 5, true, false, today, 1},
+        {"today's list is from another day", 4, 5, true, true, other_day, 1},
+    };
+    for (const Case& c : cases) {
+        scores_init_lists(&book, today);
+        if (c.game >= 1 && c.game <= SCORE_GAMES) {
+            if (c.daily_full) book.daily[c.game - 1] = make_list(0, c.daily_day, ten_entries());
+            if (c.all_time_full) book.all_time[c.game - 1] = make_list(1, 0, ten_entries());
+        }
+        book.daily_place = book.all_time_place = 4;  // from an earlier commit
+        book.strip_clock = 1234;
+        sound_spy_forget();
+        scores_present(&book, c.game, c.score);
+        EXPECT_EQ(scores_needs_name(&book), c.needs_name) << c.what;
+        EXPECT_EQ(book.game, c.game) << c.what;
+        EXPECT_EQ(book.score, c.score) << c.what;
+        EXPECT_EQ(book.daily_place, 0) << c.what;
+        EXPECT_EQ(book.all_time_place, 0) << c.what;
+        EXPECT_EQ(book.strip_clock, 0u) << c.what;
+        EXPECT_EQ(sound_spy_played(), std::vector<int>{SCORE_GAME_OVER_SOUND}) << c.what;
+    }
+    EXPECT_EQ(book.daily[3].count, 0) << "the stale list was emptied";
+    EXPECT_EQ(book.daily[3].day, today);
+}
+
+TEST_F(ScoreOverlay, PresentOffersTheLastNameAgain) {
+    scores_present(&book, 1, 50);
+    EXPECT_EQ(book.name_preset, 0) << "no name yet";
+    scores_type(&book, "Ann");
+    scores_commit(&book);
+    scores_present(&book, 1, 60);
+    EXPECT_STREQ(book.name, "Ann");
+    EXPECT_EQ(book.name_preset, 1);
+}
+
+TEST_F(ScoreOverlay, ShowSetsTheGameAndSoundsOnlyForAPlaceToday) {
+    struct Case {
+        int game;
+        int daily_place;
+        int game_after;
+        std::vector<int> sounds;
+    };
+    const Case cases[] = {
+        {3, 0, 3, {}},
+        {6, 2, 6, {SCORE_PLACED_SOUND}},
+        {0, 2, 5, {}},  // not a game: nothing changes
+        {7, 2, 5, {}},
+    };
+    for (const Case& c : cases) {
+        book.game = 5;
+        book.needs_name = 1;
+        book.strip_clock = 99;
+        book.daily_place = c.daily_place;
+        sound_spy_forget();
+        scores_show(&book, c.game);
+        EXPECT_EQ(book.game, c.game_after) << c.game;
+        const bool shown = c.game_after == c.game;
+        EXPECT_EQ(book.needs_name, shown ? 0 : 1) << c.game;
+        EXPECT_EQ(book.strip_clock, shown ? 0u : 99u) << c.game;
+        EXPECT_EQ(sound_spy_played(), c.sounds) << c.game;
+    }
+}
+
+TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
+    constexpr const char* k_back = "\b";  // stands for a Backspace press
+    struct Case {
+        const char* what;
+        const char* start;
+        int preset;
+        std::vector<const char*> input;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"separators are skipped", "", 0, {"A", ";", "B", "=", "C"}, "ABC"},
+        {"a whole text at once", "", 0, {"Jo Bo"}, "Jo Bo"},
+        {"the first keystroke replaces a preset name", "Zed", 1, {"Q", "u"}, "Qu"},
+        {"typing nothing printable still replaces it", "Zed", 1, {"\xC3\xA9"}, ""},
+        {"Backspace clears a preset name whole", "Zed", 1, {k_back}, ""},
+        {"and then deletes as usual", "Zed", 1, {k_back, "Ab", k_back}, "A"},
+        {"Backspace removes the last character", "Zed", 0, {k_back}, "Ze"},
+        {"Backspace on nothing", "", 0, {k_back, k_back}, ""},
+        {"typing goes on after a kept name", "Zed", 0, {"s"}, "Zeds"},
+        {"the 21st character is dropped", "", 0, {"ABCDEFGHIJKLMNOPQRST", "U"}, "ABCDEFGHIJKLMNOPQRST"},
+        {"a long text is cut at 20", "", 0, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, "ABCDEFGHIJKLMNOPQRST"},
+        {"multi-byte characters add nothing", "", 0, {"a\xC3\xA9" "b", "\xE2\x82\xAC"}, "ab"},
+        {"control characters add nothing", "", 0, {"\t\x1b\x7f" "x"}, "x"},
+        {"an empty text", "Zed", 0, {""}, "Zed"},
+    };
+    for (const Case& c : cases) {
+        ScoreBook book;
+        std::snprintf(book.name, sizeof book.name, "%s", c.start);
+        book.name_preset = c.preset;
+        for (const char* text : c.input) {
+            if (text == k_back) {
+                scores_backspace(&book);
+            } else {
+                scores_type(&book, text);
+            }
+        }
+        EXPECT_STREQ(book.name, c.name) << c.what;
+        EXPECT_EQ(book.name_preset, 0) << c.what;
+        EXPECT_EQ(scores_name_blank(&book), c.name[0] ? 0 : 1) << c.what;
+    }
+}
+
+TEST(ScoreTyping, EmptyBooksAndTextsAreAccepted) {
+    scores_type(nullptr, "A");
+    scores_backspace(nullptr);
+    EXPECT_EQ(scores_name_blank(nullptr), 1);
+    EXPECT_EQ(scores_needs_name(nullptr), 0);
+    scores_present(nullptr, 1, 5);
+    scores_show(nullptr, 1);
+    ScoreBook book;
+    scores_type(&book, nullptr);
+    EXPECT_STREQ(book.name, "");
+    scores_type(&book, " ");
+    EXPECT_EQ(scores_name_blank(&book), 0) << "a blank is a character";
+}
+
+// ---- hit areas -----------------------------------------------------------------------
+
+TEST(ScoreHits, AreasIncludeTheirTopLeftEdgesOnly) {
+    ScoreBook book;
+    struct Area {
+        const char* what;
+        int box_w, box_h;
+        int x, y, w, h;  // from the box corner
+        std::function<int(float, float)> hit;
+        int value;
+    };
+    const Area areas[] = {
+        {"game-over OK", 250, 164, 88, 108, 74, 34,
+         [&](float x, float y) { return scores_hit_over(&book, x, y); }, 1},
+        {"name OK", 398, 228, 254, 168, 78, 32,
+         [&](float x, float y) { return scores_hit_name_ok(&book, x, y); }, 1},
+        {"boards", 514, 344, 0, 0, 514, 344, scores_hit_board, 1},
+        {"clear one game: Yes", 234, 146, 30, 78, 70, 32,
+         [](float x, float y) { return scores_hit_confirm(x, y, 0); }, 3},
+        {"clear one game: No", 234, 146, 130, 78, 74, 32,
+         [](float x, float y) { return scores_hit_confirm(x, y, 0); }, 1},
+        {"clear all: Yes", 228, 136, 30, 78, 70, 32,
+         [](float x, float y) { return scores_hit_confirm(x, y, 1); }, 3},
+        {"clear all: No", 228, 136, 130, 78, 74, 32,
+         [](float x, float y) { return scores_hit_confirm(x, y, 1); }, 1},
+    };
+    for (int set : {0, 3}) {
+        select_set_frame_set(set);
+        for (const Area& a : areas) {
+            int32_t bx = 0, by = 0;
+            select_place(a.box_w, a.box_h, &bx, &by);
+            const float x0 = static_cast<float>(bx + a.x), y0 = static_cast<float>(by + a.y);
+            const float x1 = x0 + static_cast<float>(a.w), y1 = y0 + static_cast<float>(a.h);
+            const std::string what = std::string(a.what) + ", frame set " + std::to_string(set);
+            EXPECT_EQ(a.hit(x0, y0), a.value) << what;
+            EXPECT_EQ(a.hit(x1 - 0.5f, y1 - 0.5f), a.value) << what;
+            EXPECT_EQ(a.hit(x1 - 1, y0 + 3), a.value) << what;
+            EXPECT_EQ(a.hit(x0 - 0.5f, y0 + 3), 0) << what;
+            EXPECT_EQ(a.hit(x1, y0 + 3), 0) << what;
+            EXPECT_EQ(a.hit(x0 + 3, y0 - 0.5f), 0) << what;
+            EXPECT_EQ(a.hit(x0 + 3, y1), 0) << what;
+        }
+    }
+    select_set_frame_set(-1);
+    EXPECT_EQ(scores_hit_over(nullptr, 320, 240), 0);
+    EXPECT_EQ(scores_hit_name_ok(nullptr, 320, 240), 0);
+}
+
+// ---- drawing on the renderer -------------------------------------------------------------
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+constexpr Rgb k_peach = {255, 204, 153};
+constexpr Rgb k_black = {0, 0, 0};
+constexpr Rgb k_white = {255, 255, 255};
+constexpr Rgb k_grey = {192, 192, 192};
+// Palette colours the test pictures are painted in.
+constexpr uint8_t k_entry_index = 2, k_first_index = 5, k_second_index = 1, k_strip_index = 11;
+constexpr Rgb k_entry_rgb = {153, 102, 204}, k_first_rgb = {102, 204, 51};
+constexpr Rgb k_second_rgb = {0, 153, 204}, k_strip_rgb = {255, 51, 255};
+
+uint32_t test_ms = 1000;
+uint32_t read_test_ms() { return test_ms; }
+
+class ScoreDraw : public ::testing::Test {
+protected:
+    static inline fs::path pref_home;
+    OverlayTree tree;
+    MediaWindow* window = nullptr;
+    MediaRenderer* renderer = nullptr;
+    ScoreBook* book = nullptr;
+    std::vector<uint8_t> shot;
+    int shot_w = 0, shot_h = 0;
+
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "zv_boards_home_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        pref_home = pattern;
+        ::setenv("XDG_DATA_HOME", pref_home.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(pref_home, ec);
+    }
+
+    void SetUp() override {
+        static const bool video = media_init_video();
+        ASSERT_TRUE(video) << media_error();
+        window = media_window_new("scores", 640, 480);
+        ASSERT_NE(window, nullptr) << media_error();
+        renderer = media_renderer_new(window);
+        ASSERT_NE(renderer, nullptr) << media_error();
+        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        text_open(renderer);
+        select_set_frame_set(0);
+        test_ms = 1000;
+        scores_use_clock(read_test_ms);
+        sound_spy_open(tree.root.string());
+    }
+    void TearDown() override {
+        scores_close(book);
+        sound_spy_close();
+        scores_use_clock(nullptr);
+        select_set_frame_set(-1);
+        text_close();
+        media_renderer_free(renderer);
+        media_window_free(window);
+    }
+
+    // Every picture the overlays use, each a solid colour; the entry picture
+    // larger than the space it is cut to.
+    void full_tree() {
+        tree.bank("PPIC", "250.pic", 200, 230, {k_entry_index});
+        tree.bank("PPCT", "270.pct", 60, 50, {k_first_index});
+        tree.bank("PPCT", "271.pct", 50, 40, {k_second_index});
+        tree.bank("PPIC", "5000.pic", 1024, 34, {k_strip_index, k_strip_index});
+    }
+    void open_book() {
+        book = scores_open(renderer, tree.root.string().c_str());
+        ASSERT_NE(book, nullptr);
+        book->path[0] = '\0';  // the lists stay in memory
+        scores_init_lists(book, scores_today());
+    }
+
+    void draw(void (*overlay)(MediaRenderer*, ScoreBook*)) {
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_clear(renderer);
+        overlay(renderer, book);
+        read_back();
+    }
+    void read_back() {
+        ASSERT_TRUE(media_read_pixels(renderer, &shot, &shot_w, &shot_h));
+        ASSERT_EQ(shot_w, 640);
+        ASSERT_EQ(shot_h, 480);
+    }
+    Rgb pixel(int x, int y) const {
+        const uint8_t* p = shot.data() + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels in [x0, x1) x [y0, y1) for which `test` holds.
+    template <class Test>
+    int count(int x0, int y0, int x1, int y1, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) n += test(pixel(x, y)) ? 1 : 0;
+        }
+        return n;
+    }
+    static bool orange_red(Rgb c) { return c.r >= 200 && c.g <= 120 && c.b <= 80; }
+    static bool dark(Rgb c) { return c.r < 96 && c.g < 96 && c.b < 96; }
+    std::vector<uint8_t> region(int x0, int y0, int x1, int y1) const {
+        std::vector<uint8_t> out;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = pixel(x, y);
+                out.insert(out.end(), {c.r, c.g, c.b});
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ScoreDraw, BoardsFillStripsPicturesAndOutline) {
+    full_tree();
+    open_book();
+    scores_show(book, 2);
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    draw(scores_draw_board);
+    EXPECT_EQ(pixel(bx + 5, by + 150), k_peach);
+    EXPECT_EQ(pixel(bx, by + 150), k_black);
+    EXPECT_EQ(pixel(bx + 513, by + 150), k_black);
+    EXPECT_EQ(pixel(bx - 1, by + 150), k_black) << "nothing outside the boards";
+    EXPECT_EQ(pixel(bx + 300, by + 10), k_peach) << "the strips have not stepped yet";
+    EXPECT_EQ(pixel(bx + 300, by + 33), k_black) << "the top strip's black edge";
+    EXPECT_EQ(pixel(bx + 300, by + 34), k_black);
+    EXPECT_EQ(pixel(bx + 300, by + 309), k_black) << "the bottom strip's black edge";
+    EXPECT_EQ(pixel(bx + 300, by + 310), k_black);
+    EXPECT_EQ(pixel(bx + 300, by + 311), k_peach);
+    // The pictures at their own sizes.
+    EXPECT_EQ(pixel(bx + 415, by + 76), k_first_rgb);
+    EXPECT_EQ(pixel(bx + 474, by + 125), k_first_rgb);
+    EXPECT_EQ(pixel(bx + 475, by + 100), k_peach);
+    EXPECT_EQ(pixel(bx + 40, by + 200), k_second_rgb);
+    EXPECT_EQ(pixel(bx + 89, by + 239), k_second_rgb);
+    EXPECT_EQ(pixel(bx + 60, by + 240), k_peach);
+    // Both titles are drawn and underlined; the bare place numbers are there.
+    EXPECT_GT(count(bx + 89, by + 80, bx + 400, by + 96, dark), 100);
+    EXPECT_GT(count(bx + 175, by + 205, bx + 480, by + 221, dark), 100);
+    EXPECT_EQ(pixel(bx + 85, by + 98), k_black) << "the underline starts 8 before the title";
+    EXPECT_GT(count(bx + 30, by + 105, bx + 50, by + 175, dark), 20);
+
+    test_ms += 51;  // one step: the strips show their pictures
+    draw(scores_draw_board);
+    EXPECT_EQ(pixel(bx + 300, by + 10), k_strip_rgb);
+    EXPECT_EQ(pixel(bx + 300, by + 330), k_strip_rgb);
+    EXPECT_EQ(pixel(bx + 300, by + 33), k_black);
+    EXPECT_EQ(pixel(bx + 300, by + 309), k_black);
+    EXPECT_EQ(pixel(bx + 300, by + 150), k_peach);
+}
+
+TEST_F(ScoreDraw, StripClockStepsAtMostThreeAndRestartsAfterAPause) {
+    full_tree();
+    open_book();
+    scores_show(book, 1);
+    struct Case {
+        uint32_t gap;     // ms since the clock
+        uint32_t advance; // how far the clock moves; 0: it restarts at now
+    };
+    const Case cases[] = {{30, 0}, {50, 0}, {51, 51}, {120, 102}, {203, 153},
+                          {204, 153}, {500, 153}, {501, 0}};
+    for (const Case& c : cases) {
+        book->strip_clock = 5000;
+        test_ms = 5000 + c.gap;
+        draw(scores_draw_board);
+        const uint32_t expected = c.advance ? 5000 + c.advance : c.gap <= 50 ? 5000 : test_ms;
+        EXPECT_EQ(book->strip_clock, expected) << "gap " << c.gap;
+    }
+    // A stopped clock restarts at now, and a now of 0 still counts as running.
+    book->strip_clock = 0;
+    test_ms = 0;
+    draw(scores_draw_board);
+    EXPECT_EQ(book->strip_clock, 1u);
+    // Wrapping round the 32-bit clock is an ordinary gap.
+    book->strip_clock = 0xFFFFFFF0u;
+    test_ms = 0x00000023u;
+    draw(scores_draw_board);
+    EXPECT_EQ(book->strip_clock, 0xFFFFFFF0u + 51);
+}
+
+TEST_F(ScoreDraw, TheCommittedPlaceIsHighlightedUntilTheRanksAreCleared) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    const int ascent = text_ascent(9, 0);
+    const int line = text_line(9, 0);
+    // Today's list row p of the first column lies around baseline by + 117 + 14 (p - 1).
+    auto row_top = [&](int first_baseline, int p) { return by + first_baseline + 14 * (p - 1) - ascent; };
+
+    book->daily[0] = make_list(0, scores_today(), "Ann=300;Bob=200;");
+    book->all_time[0] = make_list(1, 0, "Ann=300;Bob=200;Cy=150;Dee=120;Eve=110;Fay=105;");
+    scores_present(book, 1, 100);
+    scores_type(book, "Zoe");
+    scores_commit(book);
+    ASSERT_EQ(book->daily_place, 3);
+    ASSERT_EQ(book->all_time_place, 7);
+    scores_show(book, 1);
+    draw(scores_draw_board);
+    for (int p = 1; p <= 5; ++p) {
+        const int lit = count(bx + 56, row_top(117, p), bx + 215, row_top(117, p) + line, orange_red);
+        EXPECT_EQ(lit > 20, p == 3) << "today's place " << p << ": " << lit;
+    }
+    // The all-time list's seventh place is the second of its right-hand column.
+    EXPECT_GT(count(bx + 329, row_top(241, 2), bx + 500, row_top(241, 2) + line, orange_red), 20);
+    EXPECT_EQ(count(bx + 143, by + 225, bx + 320, by + 305, orange_red), 0);
+    // Places 4 to 10 of today's list hold nothing: bare numbers only.
+    // (Between the row above's descenders and the baseline, left of the other column.)
+    for (int p = 4; p <= 5; ++p) {
+        EXPECT_EQ(count(bx + 56, row_top(117, p) + 4, bx + 215, row_top(117, p) + ascent, dark), 0)
+            << "place " << p;
+    }
+    EXPECT_GT(count(bx + 56, row_top(117, 2) + 4, bx + 215, row_top(117, 2) + ascent, dark), 20);
+    EXPECT_EQ(count(bx + 237, by + 100, bx + 420, by + 180, dark), 0);
+    EXPECT_GT(count(bx + 215, by + 100, bx + 236, by + 180, dark), 20) << "6) to 10)";
+
+    scores_clear_ranks(book);
+    scores_show(book, 1);
+    draw(scores_draw_board);
+    EXPECT_EQ(count(bx, by, bx + 514, by + 344, orange_red), 0);
+}
+
+TEST_F(ScoreDraw, NothingIsDrawnForAnEmptyBookOrNoGame) {
+    full_tree();
+    open_book();
+    const auto all_black = [&] { return count(0, 0, 640, 480, [](Rgb c) { return c == k_black; }); };
+    for (int game : {0, 7, -1}) {
+        book->game = game;
+        draw(scores_draw_board);
+        EXPECT_EQ(all_black(), 640 * 480) << "game " << game;
+    }
+    ScoreBook* kept = book;
+    book = nullptr;
+    for (auto overlay : {scores_draw_over, scores_draw_name, scores_draw_board}) {
+        draw(overlay);
+        EXPECT_EQ(all_black(), 640 * 480);
+    }
+    book = kept;
+    scores_draw_confirm(nullptr, 1);
+}
+
+TEST_F(ScoreDraw, GameOverShowsTheLastSixDigitsOfTheScore) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(250, 164, &bx, &by);
+    // What the score line looks like for each score.
+    auto score_line = [&](int32_t score) {
+        scores_present(book, 1, score);
+        draw(scores_draw_over);
+        return region(bx + 60, by + 55, bx + 246, by + 80);
+    };
+    EXPECT_EQ(score_line(1234567), score_line(234567));
+    EXPECT_EQ(score_line(-5), score_line(0));
+    EXPECT_NE(score_line(1234567), score_line(1234568));
+    EXPECT_NE(score_line(7), score_line(0));
+    scores_present(book, 1, 7);
+    draw(scores_draw_over);
+    EXPECT_EQ(pixel(bx + 3, by + 3), k_white);
+    EXPECT_EQ(pixel(bx, by + 80), k_black);
+    EXPECT_EQ(pixel(bx + 249, by + 80), k_black);
+    EXPECT_GT(count(bx + 60, by + 18, bx + 190, by + 40, dark), 30) << "Game Over";
+    // The emphasised OK button: a grey face inside two black outlines.
+    EXPECT_EQ(pixel(bx + 88, by + 120), k_black);
+    EXPECT_EQ(pixel(bx + 89, by + 120), k_black);
+    EXPECT_EQ(pixel(bx + 91, by + 120), k_grey);
+}
+
+TEST_F(ScoreDraw, NameEntryCutsItsPictureAndBlinksTheCaret) {
+    full_tree();
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(398, 228, &bx, &by);
+    const int fx = bx + 200, fy = by + 114;
+    test_ms = 1000;  // 1000 / 500 is even: the caret shows
+    draw(scores_draw_name);
+    EXPECT_EQ(pixel(bx + 5, by + 5), k_grey);
+    EXPECT_EQ(pixel(bx + 12, by + 14), k_entry_rgb);
+    EXPECT_EQ(pixel(bx + 12 + 171, by + 14 + 199), k_entry_rgb);
+    EXPECT_EQ(pixel(bx + 12 + 172, by + 100), k_grey) << "cut to 172 wide";
+    EXPECT_EQ(pixel(bx + 100, by + 14 + 200), k_grey) << "cut to 200 high";
+    EXPECT_EQ(pixel(fx + 10, fy + 12), k_white) << "the empty field";
+    EXPECT_EQ(pixel(fx, fy + 12), k_black);
+    EXPECT_EQ(pixel(fx + 4, fy + 6), k_black) << "the caret";
+    EXPECT_EQ(pixel(fx + 5, fy + 6), k_white);
+    test_ms = 1500;
+    draw(scores_draw_name);
+    EXPECT_EQ(pixel(fx + 4, fy + 6), k_white) << "the caret is off";
+
+    // A typed name moves the caret past it.
+    scores_type(book, "Ann");
+    test_ms = 2000;
+    draw(scores_draw_name);
+    const int width = text_width("Ann", 9, 1);
+    EXPECT_EQ(pixel(fx + 4 + width, fy + 6), k_black);
+    EXPECT_EQ(pixel(fx + 4 + width + 2, fy + 6), k_white);
+
+    // Offered again, the name stands white on a black block, with no caret.
+    scores_present(book, 1, 50);
+    ASSERT_EQ(book->name_preset, 1);
+    draw(scores_draw_name);
+    const int line = text_line(9, 1);
+    EXPECT_EQ(pixel(fx + 4, fy + 4), k_black);
+    EXPECT_EQ(pixel(fx + 4 + width - 1, fy + 4 + line - 1), k_black);
+    EXPECT_GT(count(fx + 4, fy + 4, fx + 4 + width, fy + 4 + line, [](Rgb c) { return c.r > 200; }),
+              10)
+        << "white letters";
+    EXPECT_EQ(pixel(fx + 4 + width + 1, fy + 6), k_white) << "no caret";
+}
+
+TEST_F(ScoreDraw, ClearingQuestionsHaveTheirOwnSizes) {
+    for (int clear_all : {0, 1}) {
+        const int w = clear_all ? 228 : 234, h = clear_all ? 136 : 146;
+        int32_t bx = 0, by = 0;
+        select_place(w, h, &bx, &by);
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_clear(renderer);
+        scores_draw_confirm(renderer, clear_all);
+        read_back();
+        EXPECT_EQ(pixel(bx + w - 1, by + h / 2), k_black) << clear_all;
+        EXPECT_EQ(pixel(bx + w - 2, by + h / 2), k_grey) << clear_all;
+        EXPECT_EQ(pixel(bx + w / 2, by + h - 1), k_black) << clear_all;
+        EXPECT_EQ(pixel(bx + w / 2, by + h - 2), k_grey) << clear_all;
+        EXPECT_GT(count(bx + 16, by + 12, bx + 214, by + 70, dark), 100) << "the question";
+        // Both buttons are plain: one outline, grey right inside it.
+        EXPECT_EQ(pixel(bx + 30, by + 90), k_black);
+        EXPECT_EQ(pixel(bx + 31, by + 90), k_grey);
+        EXPECT_EQ(pixel(bx + 130, by + 90), k_black);
+        EXPECT_EQ(pixel(bx + 131, by + 90), k_grey);
+        EXPECT_EQ(pixel(bx + 203, by + 90), k_black) << "No is 74 wide";
+    }
+}
+
+TEST_F(ScoreDraw, MissingOrBrokenPicturesAreLeftOut) {
+    // No strip bank and a damaged entry picture: the rest is still drawn.
+    tree.bank("PPCT", "270.pct", 60, 50, {k_first_index});
+    fs::create_directories(tree.root / "ZVCOLOR" / "PPIC");
+    write_all(tree.root / "ZVCOLOR" / "PPIC" / "250.pic", "PPIC but not really");
+    open_book();
+    EXPECT_EQ(book->entry_pic.texture, nullptr);
+    EXPECT_NE(book->board_pic[0].texture, nullptr);
+    EXPECT_EQ(book->board_pic[1].texture, nullptr);
+    for (const ScoreStrip& strip : book->strips) {
+        EXPECT_EQ(strip.scene, nullptr);
+        EXPECT_EQ(strip.texture, nullptr);
+    }
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    scores_show(book, 1);
+    draw(scores_draw_board);
+    EXPECT_EQ(book->strip_clock, 0u) << "no strips, no clock";
+    EXPECT_EQ(pixel(bx + 300, by + 10), k_peach);
+    EXPECT_EQ(pixel(bx + 300, by + 33), k_peach) << "no strip, no black edge";
+    EXPECT_EQ(pixel(bx + 415, by + 76), k_first_rgb);
+    EXPECT_EQ(pixel(bx + 40, by + 200), k_peach);
+    select_place(398, 228, &bx, &by);
+    draw(scores_draw_name);
+    EXPECT_EQ(pixel(bx + 12, by + 14), k_grey);
+
+    // Without a renderer or a root nothing is loaded at all.
+    full_tree();
+    for (ScoreBook* bare : {scores_open(nullptr, tree.root.string().c_str()),
+                            scores_open(renderer, nullptr)}) {
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->entry_pic.texture, nullptr);
+        EXPECT_EQ(bare->strips[0].scene, nullptr);
+        scores_close(bare);
     }
 }
 
