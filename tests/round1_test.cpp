@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "round1.h"
 #include "scene.h"
 #include "sound.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -869,57 +869,37 @@ TEST(Round1, EveryEntryPointTakesAnEmptyGame) {
 
 // ---- the program, driven by the test hooks ------------------------------------------------
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Shot {
-    int exit_code = -1;
-    std::string log;
-    int width = 0, height = 0;
-    std::string rgb;
-};
-
-// Runs the program in a folder whose build/res is the real tree.
-Shot run_game(const std::string& program, int ticks) {
-    Shot shot;
+// Runs game 1 in a folder whose build/res is the real tree and reads back the
+// saved frame.
+bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
     char pattern[] = "/tmp/zv_round1_run_XXXXXX";
-    if (!::mkdtemp(pattern)) return shot;
+    if (!::mkdtemp(pattern)) return false;
     const fs::path dir = pattern;
     fs::create_directories(dir / "build");
     fs::create_directory_symlink(fs::absolute(res_dir()), dir / "build/res");
-    const fs::path ppm = dir / "shot.ppm", log = dir / "run.log";
-    const std::string command = "cd '" + dir.string() +
-                                "' && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PORT_ROUND=1 "
-                                "PORT_TICKS=" + std::to_string(ticks) +
-                                " PORT_FIRE=7 PORT_SHOT='" + ppm.string() + "' '" + program +
-                                "' > '" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status)) shot.exit_code = WEXITSTATUS(status);
-    shot.log = read_all(log);
-    const std::string file = read_all(ppm);
-    int max = 0, used = 0;
-    if (std::sscanf(file.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &max, &used) == 3)
-        shot.rgb = file.substr(static_cast<size_t>(used) + 1);
+    const fs::path ppm = dir / "shot.ppm";
+    *run = program_run(program, dir.string(),
+                       "PORT_ROUND=1 PORT_TICKS=" + std::to_string(ticks) +
+                           " PORT_FIRE=7 PORT_SHOT='" + ppm.string() + "'");
+    const bool read = program_read_pixmap(ppm.string(), shot);
     fs::remove_all(dir);
-    return shot;
+    return read;
 }
 
 TEST(Round1Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
     const std::string program = std::string(std::getenv("ZV_BUILD_DIR")) + "/zorvex";
     for (int ticks : {5000, 300}) {
-        const Shot shot = run_game(program, ticks);
-        ASSERT_EQ(shot.exit_code, 0) << shot.log;
-        ASSERT_EQ(shot.width, 640) << shot.log;
+        ProgramRun run;
+        ProgramPixmap shot;
+        ASSERT_TRUE(run_game(program, ticks, &run, &shot)) << run.log;
+        ASSERT_EQ(run.exit_code, 0) << run.log;
+        ASSERT_EQ(shot.width, 640) << run.log;
         ASSERT_EQ(shot.height, 480);
-        ASSERT_EQ(shot.rgb.size(), 640u * 480u * 3u);
         // The green field, the violet of the snakes and the heads-up yellow.
         int green = 0, violet = 0, hud = 0;
         for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-            const auto r = static_cast<uint8_t>(shot.rgb[i]), g = static_cast<uint8_t>(shot.rgb[i + 1]),
-                       b = static_cast<uint8_t>(shot.rgb[i + 2]);
+            const uint8_t r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
             green += r == 102 && g == 204 && b == 51;
             violet += r == 153 && g == 102 && b == 204;
             hud += r == 255 && g == 255 && b == 102;
