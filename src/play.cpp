@@ -275,7 +275,9 @@ int play_tick(PlayState* play) {
     if (!holding(play)) {
         const int32_t t = tick_now();
         if (!play->clock_started) {
-            play->clock_started = 1;
+            // The start box and the instructions kept the game still; the
+            // time they were up is not the first wave's.
+            restart_clocks(play);
         } else if (static_cast<int32_t>(static_cast<uint32_t>(t) -
                                         static_cast<uint32_t>(play->last_tick)) <
                    k_ticks_per_pump) {

@@ -220,6 +220,25 @@ TEST_F(PlayTest, NothingMovesUnderTheStartBoxTheInstructionsOrAPause) {
     EXPECT_EQ(game->pumps, 1);
 }
 
+TEST_F(PlayTest, TimeUnderTheStartBoxIsNotChargedToTheFirstWave) {
+    PlayState* p = make(1, false);
+    ASSERT_NE(p, nullptr);
+    PlayRound* game = play_round_of(p->game);
+    game->seconds = 30;
+    ticks(600);
+    play_tick(p);
+    EXPECT_EQ(game->set_times, 0) << "nothing runs under the start box";
+    between_ok(p->between);
+    play_tick(p);
+    EXPECT_EQ(game->set_times, 1) << "the wave clock starts from the first pump";
+    EXPECT_EQ(game->seconds, 30);
+    EXPECT_EQ(game->pumps, 1);
+    ticks(3);
+    play_tick(p);
+    EXPECT_EQ(game->set_times, 1) << "only once";
+    EXPECT_EQ(game->pumps, 2);
+}
+
 TEST_F(PlayTest, ResumeAndCatchUpRestartTheCountAndTheWaveClock) {
     using Restart = void (*)(PlayState*);
     struct Case {
@@ -244,8 +263,9 @@ TEST_F(PlayTest, ResumeAndCatchUpRestartTheCountAndTheWaveClock) {
             EXPECT_EQ(game->tick_times, 1) << c.what << ": the elapsed time is banked";
         }
         ticks(50);  // long enough to be owed a pump
+        const int set_times = game->set_times;
         c.restart(p);
-        EXPECT_EQ(game->set_times, 1) << c.what;
+        EXPECT_EQ(game->set_times, set_times + 1) << c.what;
         EXPECT_EQ(game->seconds, 40) << c.what << ": the seconds left are given back";
         EXPECT_EQ(p->clock_started, 1);
         if (c.restart == play_catchup) {
@@ -267,8 +287,9 @@ TEST_F(PlayTest, ResumeOfAGameThatIsNotPausedDoesNothing) {
     ASSERT_NE(p, nullptr);
     PlayRound* game = play_round_of(p->game);
     play_tick(p);
+    const int set_times = game->set_times;
     play_resume(p);
-    EXPECT_EQ(game->set_times, 0);
+    EXPECT_EQ(game->set_times, set_times);
     ticks(3);
     play_tick(p);
     EXPECT_EQ(game->pumps, 2) << "the count was not restarted";
