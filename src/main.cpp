@@ -1,4 +1,5 @@
-// The application shell: start-up, the resource root, one frame of the main
+// The application shell: start-up, the resource root, the routing of input
+// between screens and overlays, the abort and quit box, one frame of the main
 // loop, the shutdown, the test hooks and the screenshot.
 #include "main.h"
 
