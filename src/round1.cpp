@@ -107,7 +107,8 @@ void setup(Round1* game) {
 
 Round1* owner_of(Sprite* sprite) { return static_cast<Round1*>(sprite->owner); }
 
-void remove(Sprite* sprite) {
+// Off the field: no longer painted, and freed at the end of the run.
+void drop(Sprite* sprite) {
     sprite->visible = 0;
     sprite->dead = 1;
 }
@@ -129,12 +130,12 @@ void move_pie(Sprite* sprite) {
     if (sprite->box_left > 511)
         sprite->vx = -sprite->vx;
     else if (sprite->box_right <= 0)
-        remove(sprite);  // gone past the player: lost
+        drop(sprite);  // gone past the player: lost
 }
 
 void move_snake(Sprite* sprite) {
     if (sprite->box_right > 0) return;
-    remove(sprite);
+    drop(sprite);
     if (sprite->group != k_round1_snake) return;
     Round1* game = owner_of(sprite);
     game->pies = add_clamped(game->pies, -k_escape_cost);
@@ -153,7 +154,7 @@ void tick_snake(Sprite* sprite) {
 }
 
 void hit_pie(Sprite* self, Sprite* other, int32_t) {
-    remove(self);
+    drop(self);
     if (other->group != k_round1_player) return;
     Round1* game = owner_of(self);
     game->pies = add_clamped(game->pies, 1);
@@ -189,7 +190,7 @@ void hit_snake(Sprite* self, Sprite* other, int32_t) {
         sprite_sync(self);
         sound_play(k_round1_sound_fed, 0);
     } else if (other->group == k_round1_player && self->group == k_round1_face) {
-        remove(self);
+        drop(self);
         game->score = add_clamped(game->score, k_face_points);
         sound_play(k_round1_sound_caught_face, 0);
     }
@@ -232,7 +233,7 @@ void spawn(Round1* game) {
     sprite_sync(snake);
     sprite_set_script(snake, game->swim_script);
     if (!snake->script) {  // no room for its script: skip this snake
-        remove(snake);
+        drop(snake);
         return;
     }
     snake->group = k_round1_snake;
