@@ -235,12 +235,17 @@ void expect_selection_screen(const ProgramPixmap& p) {
         // Each panel stands out from the board.
         EXPECT_NE(at(p, ox + g.panel.x + 62, oy + g.panel.y + 20), k_board) << g.title;
     }
-    // The frame picture fills the corners around the board.
-    int framed = 0;
-    for (const auto& [x, y] : {std::pair{3, 3}, {636, 3}, {3, 476}, {636, 476}, {320, 2}}) {
-        framed += !(at(p, x, y) == k_black) && !(at(p, x, y) == k_board);
+    // The frame picture around the board: some sets draw on black, so only
+    // a good share of the pixels shows its pictures.
+    int framed = 0, around = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (x >= ox - 12 && x < ox + 526 && y >= oy - 12 && y < oy + 357) continue;
+            ++around;
+            framed += !(at(p, x, y) == k_black) && !(at(p, x, y) == k_board);
+        }
     }
-    EXPECT_GE(framed, 4) << "the frame";
+    EXPECT_GT(framed, around / 10) << "the frame";
 }
 
 TEST_F(HookProgram, ScreenshotOfTheSelectionScreen) {
@@ -317,8 +322,8 @@ TEST_F(HookProgram, GameOneWithoutStepsShowsItsStartBox) {
     ASSERT_FALSE(p.rgb.empty());
     const int placement = field_placement(p);
     ASSERT_GE(placement, 0);
-    int32_t bx = 62 + k_placements[placement].dx - 62 + (636 - 248) / 2;
-    int32_t by = 68 + k_placements[placement].dy - 68 + (478 - 172) / 2;
+    const int bx = (636 - 248) / 2 + k_placements[placement].dx;
+    const int by = (478 - 172) / 2 + k_placements[placement].dy;
     EXPECT_EQ(at(p, bx + 10, by + 150), k_grey) << "the start box";
     EXPECT_EQ(at(p, bx, by + 150), k_black) << "its outline";
 }
