@@ -1,0 +1,59 @@
+// One drawn frame of a game in play on the software renderer: the play state
+// ticked, the field cleared and painted by Fume Snakes, the whole field
+// uploaded again, the frame and the heads-up line drawn and presented.
+// "frame_share_%" is an iteration's time as a share of a 60 Hz frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "between.h"
+#include "media.h"
+#include "play.h"
+#include "text.h"
+
+namespace {
+
+constexpr double k_frame_ns = 1e9 / 60.0;
+using Clock = std::chrono::steady_clock;
+
+void BM_PlayFrame(benchmark::State& state) {
+    if (!media_init_video()) {
+        state.SkipWithError("no video");
+        return;
+    }
+    MediaWindow* window = media_window_new("play bench", 640, 480);
+    MediaRenderer* renderer = media_renderer_new(window);
+    media_set_logical_size(renderer, 640, 480);
+    text_open(renderer);
+    const char* root = std::getenv("ZV_RES_DIR");
+    PlayState* play = play_load(renderer, root ? root : "res", 1);
+    if (!play) {
+        state.SkipWithError("no game 1: set ZV_RES_DIR to a built resource tree");
+    } else {
+        between_ok(play->between);  // past the start box
+        const Clock::time_point start = Clock::now();
+        for (auto _ : state) {
+            play_tick(play);
+            media_draw_color(renderer, 0, 0, 0, 255);
+            media_clear(renderer);
+            play_draw(renderer, play);
+            media_present(renderer);
+        }
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        if (state.iterations() > 0) {
+            state.counters["frame_share_%"] =
+                100.0 * ns / static_cast<double>(state.iterations()) / k_frame_ns;
+        }
+    }
+    play_free(play);
+    text_close();
+    media_renderer_free(renderer);
+    media_window_free(window);
+    media_quit();
+}
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
