@@ -4,7 +4,8 @@
 // the field busy (a loop over the sprites): snakes about to escape go back to
 // the right edge, pies are thrown again as the player sweeps up and down, and
 // the wave never runs out of snakes. "frame_share_%" is an iteration's time
-// as a share of a 60 Hz frame; "faces" the happy faces on the field on average.
+// as a share of a 60 Hz frame; "snakes" and "faces" are the swimming snakes
+// and the happy faces on the field on average.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,9 +27,10 @@ int count_snakes(const Round1* game) {
 }
 
 void keep_busy(Round1* game, int64_t step) {
-    const int sweep = static_cast<int>(step % 560);
+    const int sweep = static_cast<int>(step / 2 % 560);
     round1_set_cursor(game, sweep < 280 ? sweep : 560 - sweep);
     game->snakes_left = 25;
+    game->max_snakes = 10 + game->faces_on_field;  // ten swimming, faces besides
     game->pies = 100;
     for (Sprite* s = game->scene->head; s; s = s->next) {
         if (s->group == k_round1_snake && s->x < 60) {
@@ -54,13 +56,12 @@ void BM_BusyStep(benchmark::State& state) {
         return;
     }
     while (game->wave < 9) round1_finish_wave(game);  // 25 snakes at once allowed
-    game->max_snakes = 10;
     int64_t step = 0;
     for (; step < 5000 && count_snakes(game) < 10; ++step) {
         keep_busy(game, step);
         round1_timer(game, 1);
     }
-    int64_t faces = 0;
+    int64_t faces = 0, snakes = 0;
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         keep_busy(game, step++);
@@ -69,14 +70,15 @@ void BM_BusyStep(benchmark::State& state) {
         round1_paint(game, field);
         benchmark::DoNotOptimize(field->pixels);
         faces += game->faces_on_field;
+        snakes += count_snakes(game);
     }
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     if (state.iterations() > 0) {
         const auto n = static_cast<double>(state.iterations());
         state.counters["frame_share_%"] = 100.0 * ns / n / k_frame_ns;
         state.counters["faces"] = static_cast<double>(faces) / n;
+        state.counters["snakes"] = static_cast<double>(snakes) / n;
     }
-    state.counters["snakes"] = count_snakes(game);
     round1_free(game);
     pic_free(field);
 }
