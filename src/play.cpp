@@ -30,7 +30,9 @@ constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
 
 uint64_t (*ms_clock)() = media_ticks_ms;
 
-int32_t tick_now() { return static_cast<int32_t>(static_cast<uint32_t>(ms_clock() / k_ms_per_tick)); }
+// Tick numbers are kept in 32 bits, as the games take them.
+int32_t tick_of(uint64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(ms / k_ms_per_tick)); }
+int32_t tick_now() { return tick_of(ms_clock()); }
 
 // The overlay takes the pointer while it shows a box or counts a bonus.
 bool overlay_takes_pointer(const PlayState* play) {
@@ -79,7 +81,7 @@ void restart_clocks(PlayState* play) {
 // paid at once.
 int tick_holding(PlayState* play) {
     const uint64_t ms = ms_clock();
-    const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(ms / k_ms_per_tick));
+    const int32_t tick = tick_of(ms);
     int supply = 0;
     if (play->between && between_take(play->between, &supply)) {
         if (supply != 0) add_supply(play, supply);
