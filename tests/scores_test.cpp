@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -1181,6 +1182,32 @@ TEST_F(ScoreDraw, MissingOrBrokenPicturesAreLeftOut) {
         EXPECT_EQ(bare->entry_pic.texture, nullptr);
         EXPECT_EQ(bare->strips[0].scene, nullptr);
         scores_close(bare);
+    }
+}
+
+TEST_F(ScoreDraw, TheBuiltTreeHoldsEveryPictureInItsSpace) {
+    const char* res = std::getenv("ZV_RES_DIR");
+    if (!res || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
+    book = scores_open(renderer, res);
+    ASSERT_NE(book, nullptr);
+    ASSERT_NE(book->entry_pic.texture, nullptr);
+    EXPECT_LE(book->entry_pic.w, 172);
+    EXPECT_LE(book->entry_pic.h, 200);
+    // The pictures of the boards stay clear of the lists and the strips: the
+    // first right of the today list's second column, the second left of the
+    // all-time numbers and above the bottom strip.
+    for (const ScorePicture& pic : book->board_pic) ASSERT_NE(pic.texture, nullptr);
+    EXPECT_LE(book->board_pic[0].w, 514 - 415 - 4);
+    EXPECT_LE(book->board_pic[0].h, 219 - 16 - 76);
+    int widest_number = 0;
+    for (const char* number : {"1)", "2)", "3)", "4)", "5)"}) {
+        widest_number = std::max(widest_number, text_width(number, 9, 0));
+    }
+    EXPECT_LT(40 + book->board_pic[1].w, 142 - widest_number);
+    EXPECT_LE(book->board_pic[1].h, 309 - 200);
+    for (const ScoreStrip& strip : book->strips) {
+        EXPECT_NE(strip.scene, nullptr);
+        EXPECT_NE(strip.texture, nullptr);
     }
 }
 
