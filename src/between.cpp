@@ -5,6 +5,7 @@
 #include <new>
 
 #include "canvas.h"
+#include "clock.h"
 #include "media.h"
 #include "pic.h"
 #include "round.h"
@@ -199,11 +200,8 @@ constexpr HelpLine k_line[36] = {
     {6, 20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
 };
 
-// ---- clock and sound ---------------------------------------------------------------
+// ---- sound ----------------------------------------------------------------------------
 
-uint64_t media_clock() { return media_ticks_ms(); }
-
-uint64_t (*ms_clock)() = media_clock;
 void (*play_sound)(int id, int interrupt) = sound_play;
 
 // ---- helpers ---------------------------------------------------------------------------
@@ -442,7 +440,7 @@ void draw_start(MediaRenderer* renderer) {
 
 // Up to three steps at 51 ms each; a longer frame catches up over later ones.
 void step_panes(BetweenScreen* b) {
-    const uint32_t now = static_cast<uint32_t>(ms_clock());
+    const uint32_t now = static_cast<uint32_t>(clock_ms());
     if (b->anim_clock == 0) {
         b->anim_clock = now ? now : 1;
         return;
@@ -633,7 +631,7 @@ void between_begin(BetweenScreen* between, int wave, int score, int seconds) {
     if (seconds != 0) {
         b.state = STATE_COMPLETE;
         b.show_time_line = b.show_bonus_line = 1;
-        b.next_step = k_tick_ms * static_cast<int64_t>(ms_clock() / k_tick_ms) + k_wait_ms;
+        b.next_step = k_tick_ms * static_cast<int64_t>(clock_ms() / k_tick_ms) + k_wait_ms;
     } else {
         // Game 5 has no clock, so it has nothing to apologise for.
         b.state = STATE_WAIT_OK;
@@ -727,8 +725,6 @@ void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
         break;
     }
 }
-
-void between_set_clock(uint64_t (*clock)()) { ms_clock = clock ? clock : media_clock; }
 
 void between_set_sound(void (*play)(int id, int interrupt)) {
     play_sound = play ? play : sound_play;

@@ -93,7 +93,5 @@ void between_grant(int game, int seconds, void* owner, BetweenGrantFn add);
 void between_draw(MediaRenderer* renderer, BetweenScreen* between);
 
 // ---- for tests ---------------------------------------------------------------
-// Replace the millisecond clock (wave start, pane animation) and the sound
-// player; null restores each.
-void between_set_clock(uint64_t (*ms_clock)());
+// Replace the sound player; null restores it.
 void between_set_sound(void (*play)(int id, int interrupt));

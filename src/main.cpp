@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "clock.h"
 #include "play.h"
 #include "scores.h"
 #include "select.h"
@@ -49,7 +50,7 @@ void finish_frame(Shell& shell) {
         return;
     }
     media_present(shell.renderer);
-    const uint64_t now = media_ticks_ms();
+    const uint64_t now = clock_ms();
     shell_pacer_presented(shell.pacer, now);
     const uint32_t wait = shell_pacer_wait_ms(shell.pacer, now);
     if (wait > 0) media_delay_ms(wait);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "between.h"
+#include "clock.h"
 #include "media.h"
 #include "pic.h"
 #include "select.h"
@@ -28,11 +29,9 @@ constexpr int k_text_size = 9;
 constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on
 constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
 
-uint64_t (*ms_clock)() = media_ticks_ms;
-
 // Tick numbers are kept in 32 bits, as the games take them.
 int32_t tick_of(uint64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(ms / k_ms_per_tick)); }
-int32_t tick_now() { return tick_of(ms_clock()); }
+int32_t tick_now() { return tick_of(clock_ms()); }
 
 // The overlay takes the pointer while it shows a box or counts a bonus.
 bool overlay_takes_pointer(const PlayState* play) {
@@ -80,7 +79,7 @@ void restart_clocks(PlayState* play) {
 // The wave is finished: the overlay counts the bonus, or without one it is
 // paid at once.
 int tick_holding(PlayState* play) {
-    const uint64_t ms = ms_clock();
+    const uint64_t ms = clock_ms();
     const int32_t tick = tick_of(ms);
     int supply = 0;
     if (play->between && between_take(play->between, &supply)) {
@@ -372,4 +371,3 @@ int play_score(PlayState* play) {
 
 int play_round(PlayState* play) { return play ? play->round : 0; }
 
-void play_use_clock(uint64_t (*clock_fn)()) { ms_clock = clock_fn ? clock_fn : media_ticks_ms; }

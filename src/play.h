@@ -83,6 +83,3 @@ constexpr int k_hud_max_items = 8;
 int play_hud_items(const RoundStatus& status, char score_text[16],
                    PlayHudItem items[k_hud_max_items]);
 
-// Tests replace the millisecond clock the play state counts ticks from; null
-// goes back to the media layer's.
-void play_use_clock(uint64_t (*ms_clock)());

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "clock.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
@@ -63,11 +64,7 @@ constexpr auto k_face = script(frame_next(), move_by(1, 10, 0), frame_next(), mo
 static_assert(k_face.size() == k_round1_face_bytes);
 static_assert(k_face[28] == OP_HOOK);
 
-int64_t default_clock() { return static_cast<int64_t>(std::time(nullptr)); }
-
-int64_t (*wall_clock)() = default_clock;
-
-int64_t now() { return wall_clock(); }
+int64_t now() { return clock_wall(); }
 
 int32_t elapsed_since(int64_t mark) { return static_cast<int32_t>(now() - mark); }
 
@@ -270,8 +267,6 @@ const RoundOps k_round1_ops = {
     ops_tick_time,  ops_add_supply, ops_finish_wave, ops_set_cursor, nullptr,    ops_click,
     ops_pump,       ops_timer,      ops_paint,     ops_status,
 };
-
-void round1_use_clock(int64_t (*c)()) { wall_clock = c ? c : default_clock; }
 
 Round1* round1_new(const char* root) {
     Round1* game = new (std::nothrow) Round1{};

@@ -77,5 +77,3 @@ void round1_finish_wave(Round1* game);
 // The entry points behind the round interface.
 extern const RoundOps k_round1_ops;
 
-// Tests replace the wall clock (seconds); null goes back to time().
-void round1_use_clock(int64_t (*clock)());

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <new>
 
-#include "media.h"
+#include "clock.h"
 #include "pic.h"
 #include "sound.h"
 
 namespace {
 
-int32_t media_clock() { return static_cast<int32_t>(media_ticks_ms() / 17); }
-
-int32_t (*clock_now)() = media_clock;
+// The animation clock counts ticks of 17 ms.
+int32_t clock_now() { return static_cast<int32_t>(clock_ms() / 17); }
 
 // Counters run for the life of a sprite; wrap instead of overflowing.
 int32_t wrap_add(int32_t a, int32_t b) {
@@ -186,8 +185,6 @@ bool glide_start(Sprite* s, ScriptState* st, const uint8_t* record) {
 }
 
 }  // namespace
-
-void scene_set_clock(int32_t (*clock)()) { clock_now = clock ? clock : media_clock; }
 
 Scene* scene_new(int32_t div) {
     Scene* scene = new (std::nothrow) Scene{};

@@ -120,6 +120,3 @@ void sprite_set_script(Sprite* sprite, const uint8_t* code);
 // The script interpreter: one call per behaviour step.
 void move_sprite(Sprite* sprite, int32_t first_step = 0);
 
-// Replaces the animation clock (units of 17 ms) for tests; null restores
-// media_ticks_ms() / 17.
-void scene_set_clock(int32_t (*clock)());

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <new>
 
 #include "canvas.h"
+#include "clock.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
@@ -86,12 +86,9 @@ constexpr Preview k_previews[6] = {
     {"18100.pic", 2, 1, {{0, 1, 0, 1, 5, 2, k_view6.data(), 0, 0}}},
 };
 
-uint32_t default_ms_clock() { return static_cast<uint32_t>(media_ticks_ms()); }
-int64_t default_wall_clock() { return static_cast<int64_t>(std::time(nullptr)); }
-
 int frame_set = -1;
-uint32_t (*ms_clock)() = default_ms_clock;
-int64_t (*wall_clock)() = default_wall_clock;
+// The screen keeps its milliseconds in 32 bits; differences wrap.
+uint32_t ms_clock() { return static_cast<uint32_t>(clock_ms()); }
 
 void board_origin(int32_t* x, int32_t* y) {
     *x = 61;
@@ -249,16 +246,11 @@ const SelectGame k_games[6] = {
 };
 
 int select_frame_set() {
-    if (frame_set < 0) frame_set = static_cast<int>(wall_clock() & 3);
+    if (frame_set < 0) frame_set = static_cast<int>(clock_wall() & 3);
     return frame_set;
 }
 
 void select_set_frame_set(int set) { frame_set = set < 0 ? -1 : (set & 3); }
-
-void select_set_clocks(uint32_t (*ms)(), int64_t (*wall)()) {
-    ms_clock = ms ? ms : default_ms_clock;
-    wall_clock = wall ? wall : default_wall_clock;
-}
 
 void select_place(int32_t width, int32_t height, int32_t* out_x, int32_t* out_y) {
     int32_t x = (636 - width) / 2;
@@ -321,7 +313,7 @@ int select_tick(SelectScreen* screen) {
     if (!screen->clock_running || now - screen->last_tick > k_away_ms) {
         screen->clock_running = 1;
         screen->step_base = now;
-        screen->idle_deadline = wall_clock() + k_idle_seconds;
+        screen->idle_deadline = clock_wall() + k_idle_seconds;
     }
     screen->last_tick = now;
     const uint32_t elapsed = now - screen->step_base;
@@ -335,7 +327,7 @@ int select_tick(SelectScreen* screen) {
             }
         }
     }
-    return wall_clock() >= screen->idle_deadline ? 1 : 0;
+    return clock_wall() >= screen->idle_deadline ? 1 : 0;
 }
 
 void select_draw(MediaRenderer* renderer, SelectScreen* screen) {

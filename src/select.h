@@ -71,7 +71,5 @@ void select_press(SelectScreen* screen, int32_t x, int32_t y);
 int select_release(SelectScreen* screen, int32_t x, int32_t y);
 void select_free(SelectScreen* screen);
 
-// Test hooks: force the frame set (-1 lets the wall clock choose again), and
-// replace the millisecond clock and the wall clock (null restores each).
+// Test hook: force the frame set (-1 lets the wall clock choose again).
 void select_set_frame_set(int set);
-void select_set_clocks(uint32_t (*ms_clock)(), int64_t (*wall_clock)());

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "media.h"
 
 namespace {
@@ -27,8 +28,8 @@ struct Clip {
     int32_t len = 0;
 };
 
-constexpr SoundBackend k_media = {media_ticks_ms,       media_stream_put,   media_stream_flush,
-                                  media_stream_clear,   media_stream_queued, media_stream_available};
+constexpr SoundBackend k_media = {media_stream_put, media_stream_flush, media_stream_clear,
+                                  media_stream_queued, media_stream_available};
 
 const SoundBackend* backend = &k_media;
 MediaStream* stream = nullptr;
@@ -40,7 +41,7 @@ int busy = 0;
 int64_t done_at = 0;
 int volume_step = 9;
 
-int64_t now() { return static_cast<int64_t>(backend->now_ms()); }
+int64_t now() { return static_cast<int64_t>(clock_ms()); }
 
 bool stream_holds_data() {
     return backend->queued(stream) > 0 || backend->available(stream) > 0;

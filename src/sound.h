@@ -14,12 +14,11 @@ void sound_preload(int first, int count);
 void sound_play(int id, int interrupt);
 
 // ---- for tests -------------------------------------------------------------
-// The clock and the stream operations the sound service uses once it is open.
-// Tests put a fake clock and a fake stream here so the busy and cut-off rules
-// can be checked without waiting in real time; the stream handle passed in is
-// the one sound_open opened.
+// The stream operations the sound service uses once it is open. Tests put a
+// fake stream here, and a fake clock into clock_use, so the busy and cut-off
+// rules can be checked without waiting in real time; the stream handle passed
+// in is the one sound_open opened.
 struct SoundBackend {
-    uint64_t (*now_ms)();
     bool (*put)(MediaStream* s, const void* data, int len);
     void (*flush)(MediaStream* s);
     void (*clear)(MediaStream* s);

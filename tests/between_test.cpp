@@ -19,6 +19,7 @@
 #include "pic.h"
 #include "scene.h"
 #include "select.h"
+#include "support/test_clock.h"
 #include "text.h"
 #include "ui.h"
 
@@ -26,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- the clock and sound player the tests drive --------------------------------
-
-uint64_t test_ms = 0;
-uint64_t read_test_ms() { return test_ms; }
+// ---- the sound player the tests drive -----------------------------------------------
 
 struct Played {
     int id, interrupt;
@@ -108,17 +106,15 @@ void collect_grant(void* owner, int points) {
 class BetweenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_ms = 100003;  // not on a 17 ms tick
+        TestClock::ms = 100003;  // not on a 17 ms tick
         played.clear();
         granted.clear();
-        between_set_clock(read_test_ms);
         between_set_sound(record_sound);
         select_set_frame_set(0);
     }
 
     void TearDown() override {
         between_free(b);
-        between_set_clock(nullptr);
         between_set_sound(nullptr);
         select_set_frame_set(-1);
     }
@@ -138,13 +134,14 @@ protected:
         if (state == 9) between_begin(b, 1, 0, 0);
         if (state >= 3 && state <= 8) {
             between_begin(b, 1, 0, 125);
-            for (uint64_t ms = test_ms; b->state != state && ms < test_ms + 10000; ++ms) {
+            for (uint64_t ms = TestClock::ms; b->state != state && ms < TestClock::ms + 10000; ++ms) {
                 between_tick(b, ms, nullptr, nullptr, nullptr);
             }
         }
         ASSERT_EQ(b->state, state);
     }
 
+    TestClock clock;
     BetweenScreen* b = nullptr;
 };
 
@@ -187,7 +184,7 @@ TEST_F(BetweenTest, WaveCompleteCountsTimeIntoBonusAndBonusIntoScore) {
         EXPECT_EQ(b->ok_shown, 0);
         EXPECT_EQ(b->no_bonus, 0);
 
-        const WaveRun run = tick_until_ok(b, test_ms, 200000);
+        const WaveRun run = tick_until_ok(b, TestClock::ms, 200000);
         ASSERT_EQ(b->state, 9);
 
         std::vector<int> units;
@@ -227,10 +224,10 @@ TEST_F(BetweenTest, WaveCompleteStepsComeAtTheirTimes) {
         make(c.game);
         between_ok(b);
         between_begin(b, 1, 0, c.seconds);
-        const WaveRun run = tick_until_ok(b, test_ms, 200000);
+        const WaveRun run = tick_until_ok(b, TestClock::ms, 200000);
         ASSERT_EQ(b->state, 9);
 
-        const int64_t start = 17 * static_cast<int64_t>(test_ms / 17) + 1037;
+        const int64_t start = 17 * static_cast<int64_t>(TestClock::ms / 17) + 1037;
         for (size_t i = 1; i < run.step_ms.size(); ++i) {
             EXPECT_EQ(run.step_ms[i] - run.step_ms[i - 1], 34) << "time step " << i;
         }
@@ -267,7 +264,7 @@ TEST_F(BetweenTest, NoTimeLeftShowsTheBoxWithOkAtOnce) {
         EXPECT_EQ(b->ok_shown, 1);
         EXPECT_EQ(b->no_bonus, game == 5 ? 0 : 1);  // game 5 has no clock
         EXPECT_EQ(b->show_time_line, 0);
-        for (uint64_t ms = test_ms; ms < test_ms + 3000; ms += 7) {
+        for (uint64_t ms = TestClock::ms; ms < TestClock::ms + 3000; ms += 7) {
             int points = -1, time_changed = -1;
             between_tick(b, ms, &points, &time_changed, nullptr);
             EXPECT_EQ(points, 0);
@@ -864,7 +861,7 @@ TEST_F(DrawTest, WaveBoxIsWhiteAndShowsOkOnlyAtTheEnd) {
     EXPECT_EQ(ink(282, 279, 356, 311).count, 0);  // no OK yet
     EXPECT_EQ(pixel(300, 290), k_white);
 
-    tick_until_ok(b, test_ms, 20000);
+    tick_until_ok(b, TestClock::ms, 20000);
     ASSERT_EQ(b->state, 9);
     draw();
     save_shot("between_wave.ppm");
@@ -934,7 +931,7 @@ TEST_F(DrawTest, PanesRunAtMostThreeStepsPerDraw) {
     };
     for (const Row& r : k_rows) {
         SCOPED_TRACE(r.ms);
-        test_ms = r.ms;
+        TestClock::ms = r.ms;
         probe_steps = 0;
         draw();
         EXPECT_EQ(probe_steps, r.steps);
@@ -943,7 +940,7 @@ TEST_F(DrawTest, PanesRunAtMostThreeStepsPerDraw) {
     // A clock reading 0 still starts the animation.
     between_ok(b);
     between_instructions(b);
-    test_ms = 0;
+    TestClock::ms = 0;
     draw();
     EXPECT_EQ(b->anim_clock, 1u);
 }
@@ -975,7 +972,7 @@ TEST_F(DrawTest, RealBanksBuildEveryGamesPanes) {
         }
         // Let the scripts run a while: a few hundred steps of every pane.
         for (int i = 0; i < 200; ++i) {
-            test_ms += 160;
+            TestClock::ms += 160;
             draw();
         }
         save_shot("between_help_res" + std::to_string(r.game) + ".ppm");

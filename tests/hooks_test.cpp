@@ -19,14 +19,13 @@
 #include "round.h"
 #include "select.h"
 #include "support/play_round.h"
+#include "support/test_clock.h"
 #include "support/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-uint64_t test_ms = 1000;
-uint64_t read_test_ms() { return test_ms; }
 void no_sound(int, int) {}
 
 // ---- the steps, in the shell's frame ------------------------------------------
@@ -40,8 +39,6 @@ protected:
         ASSERT_NE(shell.window, nullptr) << media_error();
         shell.renderer = media_renderer_new(shell.window);
         ASSERT_NE(shell.renderer, nullptr) << media_error();
-        play_use_clock(read_test_ms);
-        between_set_clock(read_test_ms);
         between_set_sound(no_sound);
     }
     void TearDown() override {
@@ -49,8 +46,6 @@ protected:
             play_free(p);
             p = nullptr;
         }
-        play_use_clock(nullptr);
-        between_set_clock(nullptr);
         between_set_sound(nullptr);
         media_renderer_free(shell.renderer);
         media_window_free(shell.window);
@@ -73,6 +68,7 @@ protected:
         return shell.plays[0] ? play_round_of(shell.plays[0]->game) : nullptr;
     }
 
+    TestClock clock{1000};
     Shell shell;
 };
 

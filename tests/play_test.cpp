@@ -14,13 +14,12 @@
 #include "between.h"
 #include "media.h"
 #include "support/play_round.h"
+#include "support/test_clock.h"
 #include "select.h"
 #include "text.h"
 
 namespace {
 
-uint64_t test_ms = 1000;
-uint64_t read_test_ms() { return test_ms; }
 std::vector<int> sounds;
 void record_sound(int id, int) { sounds.push_back(id); }
 
@@ -35,10 +34,7 @@ protected:
         ASSERT_NE(renderer, nullptr) << media_error();
         ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
         text_open(renderer);
-        test_ms = 1000;
         sounds.clear();
-        play_use_clock(read_test_ms);
-        between_set_clock(read_test_ms);
         between_set_sound(record_sound);
         const char* res = std::getenv("ZV_RES_DIR");
         if (res) root = res;
@@ -46,8 +42,6 @@ protected:
 
     void TearDown() override {
         for (PlayState* p : made) play_free(p);
-        play_use_clock(nullptr);
-        between_set_clock(nullptr);
         between_set_sound(nullptr);
         text_close();
         media_renderer_free(renderer);
@@ -75,7 +69,7 @@ protected:
     const char* root_or_null() const { return root.empty() ? nullptr : root.c_str(); }
 
     // Advances the clock by whole ticks.
-    static void ticks(int n) { test_ms += static_cast<uint64_t>(17 * n); }
+    static void ticks(int n) { TestClock::ms += static_cast<uint64_t>(17 * n); }
 
     struct Rgb {
         int r, g, b;
@@ -97,6 +91,7 @@ protected:
         return rgba;
     }
 
+    TestClock clock{1000};
     MediaWindow* window = nullptr;
     MediaRenderer* renderer = nullptr;
     std::string root;
@@ -190,13 +185,13 @@ TEST_F(PlayTest, PumpCountsTicksOfSeventeenMilliseconds) {
     PlayState* p = make(1);
     ASSERT_NE(p, nullptr);
     PlayRound* game = play_round_of(p->game);
-    test_ms = 17 * 100 + 16;  // tick 100, at its last millisecond
+    TestClock::ms = 17 * 100 + 16;  // tick 100, at its last millisecond
     play_tick(p);
     ASSERT_EQ(game->pumps, 1);
-    test_ms = 17 * 103 - 1;   // 50 ms later but still tick 102
+    TestClock::ms = 17 * 103 - 1;   // 50 ms later but still tick 102
     play_tick(p);
     EXPECT_EQ(game->pumps, 1);
-    test_ms = 17 * 103;
+    TestClock::ms = 17 * 103;
     play_tick(p);
     EXPECT_EQ(game->pumps, 2);
 }
@@ -328,7 +323,7 @@ TEST_F(PlayTest, PausingIsRefusedWhileTheOverlayNeedsAnAnswer) {
 // Ticks the play state frame by frame until the overlay waits for OK.
 void run_wave_box(PlayState* p) {
     for (int frame = 0; frame < 2000 && p->between->state != 9; ++frame) {
-        test_ms += 17;
+        TestClock::ms += 17;
         EXPECT_EQ(play_tick(p), 0);
     }
 }
@@ -367,7 +362,7 @@ TEST_F(PlayTest, DismissedWaveBoxGrantsTheSupplyAndStartsTheNextWave) {
         EXPECT_EQ(play_pause(p), 0) << "no pause under the wave box";
 
         between_ok(p->between);
-        const int32_t tick = static_cast<int32_t>(test_ms / 17);
+        const int32_t tick = static_cast<int32_t>(TestClock::ms / 17);
         play_tick(p);
         EXPECT_EQ(game->supply, c.supply) << "game " << c.round;
         EXPECT_EQ(game->finished, 1);
@@ -405,7 +400,7 @@ TEST_F(PlayTest, WithoutAnOverlayTheBonusIsPaidAtOnce) {
         EXPECT_EQ(game->score, 3 + c.bonus) << "game " << c.round;
         EXPECT_EQ(game->supply, c.supply) << "game " << c.round;
         EXPECT_EQ(game->finished, 1);
-        EXPECT_EQ(game->finish_tick, static_cast<int32_t>(test_ms / 17));
+        EXPECT_EQ(game->finish_tick, static_cast<int32_t>(TestClock::ms / 17));
         EXPECT_EQ(game->pumps, 2) << "the next wave starts in the same call";
     }
 }

@@ -19,6 +19,7 @@
 #include "scene.h"
 #include "sound.h"
 #include "support/program_run.h"
+#include "support/test_clock.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +27,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- a fake wall clock and a fake sound stream ---------------------------------------
-int64_t wall_now = 1000000;
-int64_t fake_wall() { return wall_now; }
+// ---- a fake sound stream ----------------------------------------------------------------
 
 // Every clip put into the stream, in order. `holding` makes the stream look as
 // if a clip were still sounding, so the interrupt rule can be seen.
@@ -38,7 +37,6 @@ struct FakeStream {
 };
 FakeStream fake;
 
-uint64_t fake_ms() { return 0; }
 bool fake_put(MediaStream*, const void* data, int len) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     fake.puts.emplace_back(p, p + len);
@@ -48,8 +46,7 @@ void fake_flush(MediaStream*) {}
 void fake_clear(MediaStream*) {}
 int fake_queued(MediaStream*) { return fake.holding; }
 int fake_available(MediaStream*) { return 0; }
-constexpr SoundBackend k_fake = {fake_ms,    fake_put,    fake_flush,
-                                 fake_clear, fake_queued, fake_available};
+constexpr SoundBackend k_fake = {fake_put, fake_flush, fake_clear, fake_queued, fake_available};
 
 // The clip bytes of each of the game's sounds, to name what was played.
 std::map<Bytes, int> clip_ids;
@@ -109,7 +106,6 @@ public:
     void SetUp() override {
         if (!res_dir()) GTEST_SKIP() << "ZV_RES_DIR is not set";
         ASSERT_EQ(clip_ids.size(), 5u) << "the five clips 6000..6004 must be distinct and readable";
-        round1_use_clock(fake_wall);
         game = round1_new(res_dir());
         ASSERT_NE(game, nullptr);
         std::srand(k_seed);
@@ -120,7 +116,6 @@ public:
     }
     void TearDown() override {
         round1_free(game);
-        round1_use_clock(nullptr);
     }
 
     // One update; the first snake of a wave comes in on it.
@@ -153,6 +148,7 @@ public:
         return face && face->group == k_round1_face ? face : nullptr;
     }
 
+    TestClock clock{0, 1000000};  // the wall clock stands still until a test moves it
     Round1* game = nullptr;
     int32_t snake_h = 0;
     int32_t snake_w = 0;
@@ -162,7 +158,7 @@ TEST_F(Round1Test, StartsWithTwentyPiesWaveOneAndThirtySeconds) {
     EXPECT_EQ(game->pies, 20);
     EXPECT_EQ(game->wave, 0);
     EXPECT_EQ(game->time_left, 30);
-    EXPECT_EQ(game->time_mark, wall_now);
+    EXPECT_EQ(game->time_mark, TestClock::wall);
     EXPECT_EQ(game->target_row, 163);
     EXPECT_EQ(game->snakes_left, 10);
     EXPECT_EQ(game->max_snakes, 5);
@@ -514,12 +510,12 @@ TEST_F(Round1Test, AFinishedWaveHoldsWithoutRunningTheScene) {
     EXPECT_EQ(round1_timer(game, 3), 0);
     EXPECT_EQ(game->player->box_top, top);
 
-    wall_now += 4;
+    TestClock::wall += 4;
     round1_finish_wave(game);
     EXPECT_EQ(round1_holding(game), 0);
     EXPECT_EQ(game->wave, 1);
     EXPECT_EQ(game->time_left, 35);
-    EXPECT_EQ(game->time_mark, wall_now);
+    EXPECT_EQ(game->time_mark, TestClock::wall);
     EXPECT_EQ(game->snakes_left, 10);
     round1_timer(game, 1);
     EXPECT_EQ(game->snakes_on_field, 1) << "the next wave's first snake";
@@ -743,35 +739,32 @@ TEST_F(Round1Test, ScoresSuppliesAndTimeNeverGoBelowZero) {
     round1_set_time(game, -3);
     EXPECT_EQ(game->time_left, 0);
     round1_set_time(game, 40);
-    wall_now += 7;
+    TestClock::wall += 7;
     round1_tick_time(game);
     EXPECT_EQ(game->time_left, 33);
-    EXPECT_EQ(game->time_mark, wall_now);
-    wall_now += 100;
+    EXPECT_EQ(game->time_mark, TestClock::wall);
+    TestClock::wall += 100;
     round1_tick_time(game);
     EXPECT_EQ(game->time_left, 0);
 
     // An update charges the seconds since the last one.
     round1_set_time(game, 20);
-    wall_now += 3;
+    TestClock::wall += 3;
     round1_timer(game, 1);
     EXPECT_EQ(game->time_left, 17);
 }
 
 TEST_F(Round1Test, PumpRunsWhatTheSceneClockSaysIsDue) {
-    static int32_t ticks = 0;
-    scene_set_clock([] { return ticks; });
-    ticks = 100;
+    TestClock::ms = 17 * 100;
     EXPECT_EQ(round1_pump(game), 0);  // the first call gives one step
     EXPECT_EQ(game->snakes_on_field, 1);
     const int32_t y = game->player->y;
     round1_set_cursor(game, 300);
     EXPECT_EQ(round1_pump(game), 0);  // no time has passed: nothing runs
     EXPECT_EQ(game->player->y, y);
-    ticks += 4;  // two steps with divisor 2
+    TestClock::ms += 17 * 4;  // two steps with divisor 2
     round1_pump(game);
     EXPECT_EQ(game->player->y, y + 40);
-    scene_set_clock(nullptr);
 }
 
 TEST_F(Round1Test, PaintingShowsThePlayerAndSnakesAboveTheStatusStrip) {

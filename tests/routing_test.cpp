@@ -19,6 +19,7 @@
 #include "media.h"
 #include "play.h"
 #include "support/play_round.h"
+#include "support/test_clock.h"
 #include "select.h"
 #include "sound.h"
 #include "text.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint64_t test_ms = 1000;
-uint64_t read_test_ms() { return test_ms; }
 void no_sound(int, int) {}
 
 MediaEvent key(int32_t code, uint32_t mods = 0, bool repeat = false) {
@@ -75,9 +74,6 @@ protected:
         shell.renderer = media_renderer_new(shell.window);
         ASSERT_NE(shell.renderer, nullptr) << media_error();
         ASSERT_TRUE(media_set_logical_size(shell.renderer, 640, 480));
-        test_ms = 1000;
-        play_use_clock(read_test_ms);
-        between_set_clock(read_test_ms);
         between_set_sound(no_sound);
     }
 
@@ -87,8 +83,6 @@ protected:
             p = nullptr;
         }
         select_free(shell.select);
-        play_use_clock(nullptr);
-        between_set_clock(nullptr);
         between_set_sound(nullptr);
         text_close();
         media_renderer_free(shell.renderer);
@@ -123,6 +117,7 @@ protected:
         shell.select->origin_y = 0;
     }
 
+    TestClock clock{1000};
     Shell shell;
 };
 
@@ -351,8 +346,7 @@ bool keep_put(MediaStream*, const void* data, int len) {
 }
 void stream_noop(MediaStream*) {}
 int stream_empty(MediaStream*) { return 0; }
-const SoundBackend k_keep_stream = {read_test_ms, keep_put, stream_noop, stream_noop,
-                                    stream_empty, stream_empty};
+const SoundBackend k_keep_stream = {keep_put, stream_noop, stream_noop, stream_empty, stream_empty};
 
 class RoutingVolume : public Routing {
 protected:
@@ -555,7 +549,7 @@ TEST_F(Routing, ClosingTheWindowDuringAGameAsksFirst) {
     EXPECT_EQ(shell.confirm, CONFIRM_QUIT) << "a second close is ignored";
     EXPECT_TRUE(shell.keep_running);
 
-    test_ms += 17 * 20;
+    TestClock::ms += 17 * 20;
     send(key('n'));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     const int pumps = game_of()->pumps;
@@ -758,7 +752,7 @@ TEST_F(Routing, TheGameIsTickedOnlyWithoutABoxAndItsEndReturnsToTheSelection) {
     PlayState* p = start();
     PlayRound* game = game_of();
     const int pumps = game->pumps;
-    test_ms += 17 * 3;
+    TestClock::ms += 17 * 3;
     shell.confirm = CONFIRM_QUIT;
     shell_game_step(shell);
     EXPECT_EQ(game->pumps, pumps) << "frozen under the box";
@@ -767,7 +761,7 @@ TEST_F(Routing, TheGameIsTickedOnlyWithoutABoxAndItsEndReturnsToTheSelection) {
     EXPECT_EQ(game->pumps, pumps + 1);
 
     game->over_at_pump = game->pumps + 1;
-    test_ms += 17 * 3;
+    TestClock::ms += 17 * 3;
     shell_game_step(shell);
     EXPECT_EQ(shell.game, 0) << "without a score book the selection comes back";
     EXPECT_EQ(shell.plays[0], nullptr);

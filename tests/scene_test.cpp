@@ -9,6 +9,7 @@
 
 #include "pic.h"
 #include "scene.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ protected:
 
 // ---- pacing ----------------------------------------------------------------------
 
-int32_t fake_now = 0;
-int32_t fake_clock() { return fake_now; }
+// The millisecond count at which the 32-bit tick clock reads `tick`.
+uint64_t ms_at_tick(int32_t tick) { return uint64_t{static_cast<uint32_t>(tick)} * 17; }
 
 struct DueCase {
     const char* name;
@@ -72,17 +73,16 @@ TEST(SceneDue, PacesByTheClockAndTheDivisor) {
         {"a clock going back gives none and keeps the mark", 1, {{50, 1}, {40, 0}, {52, 2}}},
         {"the clock may start negative", 1, {{-7, 1}, {-5, 2}}},
     };
-    scene_set_clock(fake_clock);
+    TestClock clock;
     for (const DueCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scene* scene = scene_new(c.div);
         for (auto [now, expected] : c.calls) {
-            fake_now = now;
+            TestClock::ms = ms_at_tick(now);
             EXPECT_EQ(scene_due(scene), expected) << "at " << now;
         }
         scene_free(scene);
     }
-    scene_set_clock(nullptr);
 }
 
 TEST(SceneDue, NewSceneAndDivisorsBelowOne) {

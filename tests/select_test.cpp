@@ -16,6 +16,7 @@
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
+#include "support/test_clock.h"
 #include "text.h"
 
 namespace {
@@ -41,20 +42,13 @@ struct Origin {
 };
 constexpr Origin k_origins[] = {{0, 61, 67}, {3, 108, 103}};
 
-// ---- clocks the tests drive ----------------------------------------------
-
-uint32_t test_ms = 0;
-int64_t test_wall = 0;
-uint32_t read_test_ms() { return test_ms; }
-int64_t read_test_wall() { return test_wall; }
-
-// Restores the frame set and clocks after each test so none leaks into the next.
+// Every test drives both clocks by hand; the frame set is restored after
+// each test so none leaks into the next.
 class SelectState : public ::testing::Test {
 protected:
-    void TearDown() override {
-        select_set_frame_set(-1);
-        select_set_clocks(nullptr, nullptr);
-    }
+    void TearDown() override { select_set_frame_set(-1); }
+
+    TestClock clock{0, 0};
 };
 
 // ---- hit testing -----------------------------------------------------------
@@ -201,15 +195,14 @@ TEST_F(SelectState, PlaceCentresTheBoxAndShiftsItUnderFrameSetThree) {
 
 TEST_F(SelectState, FrameSetIsChosenOnceFromTheWallClock) {
     select_set_frame_set(-1);
-    test_wall = 1000007;  // & 3 == 3
-    select_set_clocks(read_test_ms, read_test_wall);
+    TestClock::wall = 1000007;  // & 3 == 3
     int32_t x = 0, y = 0;
     select_place(512, 342, &x, &y);
     EXPECT_EQ(select_frame_set(), 3);
     EXPECT_EQ(x, 109);
     EXPECT_EQ(y, 104);
     // Later clock values do not change the design of this run.
-    test_wall = 1000004;
+    TestClock::wall = 1000004;
     select_place(512, 342, &x, &y);
     EXPECT_EQ(select_frame_set(), 3);
     EXPECT_EQ(x, 109);
@@ -494,12 +487,11 @@ TEST_F(SelectDraw, DrawsFrameBoardPanelsPreviewsAndStrips) {
         EXPECT_EQ(screen->origin_y, o.y);
 
         // Run the strips past their first records so their pictures show.
-        test_ms = 10000;
-        test_wall = 500;
-        select_set_clocks(read_test_ms, read_test_wall);
+        TestClock::ms = 10000;
+        TestClock::wall = 500;
         for (int i = 0; i < 10; ++i) {
             select_tick(screen);
-            test_ms += 51;
+            TestClock::ms += 51;
         }
         draw_and_read();
         save_shot("select_tree_set" + std::to_string(o.set) + ".ppm");
@@ -581,7 +573,6 @@ class SelectTick : public SelectDraw {
 protected:
     void SetUp() override {
         SelectDraw::SetUp();
-        select_set_clocks(read_test_ms, read_test_wall);
         screen = select_load(renderer, "/zv_select_nowhere");
         ASSERT_NE(screen, nullptr);
         // Every area has a scene even without banks; count the first and last.
@@ -595,7 +586,7 @@ protected:
 
     // Ticks at `ms` and gives the steps each counted scene ran.
     int tick_at(uint32_t ms, int expect_idle = 0) {
-        test_ms = ms;
+        TestClock::ms = ms;
         const int before = steps_seen;
         EXPECT_EQ(select_tick(screen), expect_idle) << "at " << ms;
         const int both = steps_seen - before;
@@ -605,7 +596,7 @@ protected:
 };
 
 TEST_F(SelectTick, StepsEvery51MsAndCatchesUpAtMostThreePerCall) {
-    test_wall = 100;
+    TestClock::wall = 100;
     struct {
         uint32_t ms;
         int steps;
@@ -621,40 +612,40 @@ TEST_F(SelectTick, StepsEvery51MsAndCatchesUpAtMostThreePerCall) {
 }
 
 TEST_F(SelectTick, ClockArithmeticSurvivesTheWrap) {
-    test_wall = 100;
+    TestClock::wall = 100;
     EXPECT_EQ(tick_at(0xFFFFFFF0u), 0);
     EXPECT_EQ(tick_at(0x00000023u), 1);  // 51 ms later, across zero
     EXPECT_EQ(screen->step_base, 0x00000023u);
 }
 
 TEST_F(SelectTick, IdleDeadlineIsThirtySecondsAndRestartsOnlyAfterAnAbsence) {
-    test_wall = 5000;
+    TestClock::wall = 5000;
     tick_at(1000);
     EXPECT_EQ(screen->idle_deadline, 5030);
     // Ticks within half a second keep the deadline.
     uint32_t ms = 1000;
     for (int64_t wall = 5001; wall < 5030; ++wall) {
-        test_wall = wall;
+        TestClock::wall = wall;
         ms += 500;
         tick_at(ms);
     }
-    test_wall = 5030;
+    TestClock::wall = 5030;
     ms += 17;
     tick_at(ms, 1);
-    test_wall = 5040;
+    TestClock::wall = 5040;
     ms += 17;
     tick_at(ms, 1);
 
     // Away for more than 500 ms (a game was played): a fresh 30 seconds, and
     // the previews restart from now instead of catching up.
     ms += 501;
-    test_wall = 5100;
+    TestClock::wall = 5100;
     EXPECT_EQ(tick_at(ms), 0);
     EXPECT_EQ(screen->idle_deadline, 5130);
     EXPECT_EQ(screen->step_base, ms);
-    test_wall = 5129;
+    TestClock::wall = 5129;
     EXPECT_EQ(tick_at(ms + 51), 1);
-    test_wall = 5130;
+    TestClock::wall = 5130;
     tick_at(ms + 60, 1);
 }
 
@@ -697,9 +688,8 @@ TEST_F(SelectDraw, RealResourcesDrawTheFrameAroundTheBoard) {
         // Once the strips have run their first records their pictures show.
         const std::string strips = std::string(res) + "/ZVCOLOR/PPIC/5000.pic";
         if (!media_path_exists(strips.c_str())) continue;
-        test_ms = 1000;
-        select_set_clocks(read_test_ms, nullptr);
-        for (int i = 0; i < 20; ++i, test_ms += 51) select_tick(screen);
+        TestClock::ms = 1000;
+        for (int i = 0; i < 20; ++i, TestClock::ms += 51) select_tick(screen);
         draw_and_read();
         save_shot("select_res_strips_set" + std::to_string(o.set) + ".ppm");
         for (int top : {o.y + 1, o.y + 312}) {

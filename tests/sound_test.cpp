@@ -16,6 +16,7 @@
 
 #include "media.h"
 #include "sound.h"
+#include "support/test_clock.h"
 #include "support/wav_write.h"
 
 namespace fs = std::filesystem;
@@ -24,11 +25,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- a fake clock and a fake stream ---------------------------------------
+// ---- a fake stream -----------------------------------------------------------
 // The stream holds whatever was put and not yet "played"; a test drains it
 // by hand to stand for the device having taken everything.
 struct FakeStream {
-    uint64_t now = 1000;
     Bytes held;
     std::vector<Bytes> puts;
     int clears = 0;
@@ -36,7 +36,6 @@ struct FakeStream {
 };
 FakeStream fake;
 
-uint64_t fake_now() { return fake.now; }
 bool fake_put(MediaStream*, const void* data, int len) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     fake.puts.emplace_back(p, p + len);
@@ -51,8 +50,7 @@ void fake_clear(MediaStream*) {
 int fake_queued(MediaStream*) { return static_cast<int>(fake.held.size()); }
 int fake_available(MediaStream*) { return static_cast<int>(fake.held.size()); }
 
-constexpr SoundBackend k_fake = {fake_now,   fake_put,    fake_flush,
-                                 fake_clear, fake_queued, fake_available};
+constexpr SoundBackend k_fake = {fake_put, fake_flush, fake_clear, fake_queued, fake_available};
 
 struct TempDir {
     fs::path path;
@@ -87,6 +85,7 @@ void write_raw(const fs::path& root, int id, const std::string& bytes) {
 class SoundTest : public testing::Test {
 protected:
     TempDir root;
+    TestClock clock{1000};
 
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -121,7 +120,7 @@ TEST_F(SoundTest, SoundingClipDropsOrdinaryRequestsAndYieldsToInterrupts) {
     ASSERT_EQ(fake.puts.size(), 1u);
     EXPECT_EQ(fake.flushes, 1);
 
-    fake.now += 500;
+    TestClock::ms += 500;
     sound_play(2, 0);
     EXPECT_EQ(fake.puts.size(), 1u) << "dropped while the first clip sounds";
     EXPECT_EQ(fake.clears, 0);
@@ -151,15 +150,15 @@ TEST_P(SoundBusy, EndsWhenTheStreamRunsDryOrTheClipsTimeIsUp) {
     const BusyCase& c = GetParam();
     write_u8(root.path, 1, Bytes(11025, 200));
     write_u8(root.path, 2, Bytes(10, 60));
-    fake.now = 1000;
+    TestClock::ms = 1000;
     sound_play(1, 0);
     ASSERT_EQ(fake.puts.size(), 1u);
     if (c.drained) fake.held.clear();
     if (c.tick_at >= 0) {
-        fake.now = static_cast<uint64_t>(c.tick_at);
+        TestClock::ms = static_cast<uint64_t>(c.tick_at);
         sound_tick();
     }
-    fake.now = static_cast<uint64_t>(c.play_at);
+    TestClock::ms = static_cast<uint64_t>(c.play_at);
     sound_play(2, 0);
     EXPECT_EQ(fake.puts.size(), c.plays ? 2u : 1u);
     EXPECT_EQ(fake.clears, c.clears);

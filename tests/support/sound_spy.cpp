@@ -15,7 +15,6 @@ std::vector<int> spy_played;
 
 uint8_t spy_sample(size_t slot) { return static_cast<uint8_t>(16 + slot * 3); }
 
-uint64_t spy_now() { return media_ticks_ms(); }
 bool spy_put(MediaStream*, const void* data, int len) {
     if (len <= 0) return true;
     const uint8_t first = *static_cast<const uint8_t*>(data);
@@ -29,7 +28,7 @@ void spy_clear(MediaStream*) {}
 // Nothing is ever held, so every clip may start at once.
 int spy_queued(MediaStream*) { return 0; }
 
-constexpr SoundBackend k_spy = {spy_now, spy_put, spy_flush, spy_clear, spy_queued, spy_queued};
+constexpr SoundBackend k_spy = {spy_put, spy_flush, spy_clear, spy_queued, spy_queued};
 
 }  // namespace
 
