@@ -1,5 +1,10 @@
 #include "round.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "clock.h"
 #include "round1.h"
 
 void round_clock_text(int seconds, char out[6])
@@ -11,6 +16,41 @@ void round_clock_text(int seconds, char out[6])
     out[3] = static_cast<char>('0' + (c % 600) % 60 / 10);
     out[4] = static_cast<char>('0' + (c % 600) % 60 % 10);
     out[5] = 0;
+}
+
+void round_status_fill(RoundStatus* status, const char* label, int label_x, int counter,
+                       int wave, int seconds, int score)
+{
+    if (!status) return;
+    *status = RoundStatus{};
+    status->label = label;
+    status->label_x = label_x;
+    std::snprintf(status->counter, sizeof status->counter, "%03d", counter);
+    std::snprintf(status->wave, sizeof status->wave, "%02d", std::clamp(wave, 0, 99));
+    round_clock_text(seconds, status->time);
+    status->score = score;
+}
+
+int round_add_clamped(int value, int delta)
+{
+    const int64_t sum = static_cast<int64_t>(value) + delta;
+    return static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
+}
+
+void round_clock_set(RoundClock& clock, int seconds)
+{
+    clock.left = std::max(0, seconds);
+    clock.mark = clock_wall();
+}
+
+void round_clock_tick(RoundClock& clock)
+{
+    const int64_t now = clock_wall();
+    // The seconds gone are taken in 32 bits; the sum is worked in 64 so a
+    // clock set far back cannot overflow it.
+    const int32_t gone = static_cast<int32_t>(now - clock.mark);
+    clock.left = static_cast<int>(std::clamp<int64_t>(int64_t{clock.left} - gone, 0, INT_MAX));
+    clock.mark = now;
 }
 
 // Each game adds its table here as it is built.

@@ -1,6 +1,6 @@
 // The round interface: what every game offers the play state, the heads-up
-// record a game fills, and the clock text shared by the heads-up line and the
-// wave-complete box.
+// record a game fills, the clock text shared by the heads-up line and the
+// wave-complete box, and the small rules every game keeps alike.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,24 @@ struct RoundStatus {
 // Seconds as five characters "mm:ss" and a terminating zero; the tens of
 // minutes read '9' from 6000 s on, negative times read 00:00.
 void round_clock_text(int seconds, char out[6]);
+
+// Fills the heads-up record the common way: the label, the counter as "%03d",
+// the wave number (from 1) as "%02d" held to 0..99, the clock text of
+// `seconds` and the score. Clears the record first.
+void round_status_fill(RoundStatus* status, const char* label, int label_x, int counter,
+                       int wave, int seconds, int score);
+
+// Scores and supplies never go below 0, nor past what an int holds.
+int round_add_clamped(int value, int delta);
+
+// A wave's bonus clock, counted down in wall-clock seconds.
+struct RoundClock {
+    int left;      // seconds left, never below 0
+    int64_t mark;  // the wall second it was last set or ticked
+};
+void round_clock_set(RoundClock& clock, int seconds);
+// Takes off the seconds since the mark and moves the mark to now.
+void round_clock_tick(RoundClock& clock);
 
 // One game's entry points, each taking its own game object. A game that lacks
 // an entry point leaves it null; the play state then skips the call.

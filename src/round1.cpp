@@ -1,14 +1,11 @@
 #include "round1.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
 
-#include "clock.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
@@ -63,16 +60,6 @@ constexpr auto k_face = script(frame_next(), move_by(1, 10, 0), frame_next(), mo
                                move_by(0, 10, 0), hook(0));
 static_assert(k_face.size() == k_round1_face_bytes);
 static_assert(k_face[28] == OP_HOOK);
-
-int64_t now() { return clock_wall(); }
-
-int32_t elapsed_since(int64_t mark) { return static_cast<int32_t>(now() - mark); }
-
-// Scores and supplies never go below 0 (nor past what an int holds).
-int32_t add_clamped(int32_t value, int64_t delta) {
-    const int64_t sum = static_cast<int64_t>(value) + delta;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
-}
 
 int table_index(int32_t wave) { return wave < 10 ? wave : 6 + (wave & 3); }
 
@@ -135,7 +122,7 @@ void move_snake(Sprite* sprite) {
     drop(sprite);
     if (sprite->group != k_round1_snake) return;
     Round1* game = owner_of(sprite);
-    game->pies = add_clamped(game->pies, -k_escape_cost);
+    game->pies = round_add_clamped(game->pies, -k_escape_cost);
     sound_play(k_round1_sound_escaped, 1);
 }
 
@@ -154,7 +141,7 @@ void hit_pie(Sprite* self, Sprite* other, int32_t) {
     drop(self);
     if (other->group != k_round1_player) return;
     Round1* game = owner_of(self);
-    game->pies = add_clamped(game->pies, 1);
+    game->pies = round_add_clamped(game->pies, 1);
     sound_play(k_round1_sound_caught_pie, 0);
 }
 
@@ -174,7 +161,7 @@ int32_t hook_happy(int32_t, Sprite* sprite, ScriptState*, int32_t) {
 void hit_snake(Sprite* self, Sprite* other, int32_t) {
     Round1* game = owner_of(self);
     if (other->group == k_round1_pie) {
-        game->score = add_clamped(game->score, 1);
+        game->score = round_add_clamped(game->score, 1);
         ++game->faces_on_field;
         --game->snakes_left;
         sprite_set_script(self, game->face_script);
@@ -188,7 +175,7 @@ void hit_snake(Sprite* self, Sprite* other, int32_t) {
         sound_play(k_round1_sound_fed, 0);
     } else if (other->group == k_round1_player && self->group == k_round1_face) {
         drop(self);
-        game->score = add_clamped(game->score, k_face_points);
+        game->score = round_add_clamped(game->score, k_face_points);
         sound_play(k_round1_sound_caught_face, 0);
     }
 }
@@ -294,8 +281,7 @@ Round1* round1_new(const char* root) {
     game->player = player;
 
     sound_preload(k_round1_sound_escaped, 5);
-    game->time_left = 30 + 5 * game->wave;
-    game->time_mark = now();
+    round_clock_set(game->clock, 30 + 5 * game->wave);
     setup(game);
     return game;
 }
@@ -355,8 +341,7 @@ int round1_timer(Round1* game, int steps) {
 
     scene_run(game->scene, steps);
 
-    game->time_left = std::max(0, game->time_left - elapsed_since(game->time_mark));
-    game->time_mark = now();
+    round_clock_tick(game->clock);
 
     if (game->pies <= 0 && game->pies_in_flight <= 0 && game->faces_on_field <= 0 &&
         (game->snakes_left != 0 || game->snakes_on_field != 0)) {
@@ -373,15 +358,12 @@ void round1_paint(Round1* game, Picture* field) {
 
 void round1_status(Round1* game, RoundStatus* status) {
     if (!status) return;
-    *status = RoundStatus{};
-    if (!game) return;
-    status->label = "Pies:";
-    status->label_x = 51;
-    std::snprintf(status->counter, sizeof status->counter, "%03d", game->pies);
-    // The wave stops at 98, so two digits always do.
-    std::snprintf(status->wave, sizeof status->wave, "%02d", std::clamp(game->wave + 1, 0, 99));
-    round_clock_text(game->time_left, status->time);
-    status->score = game->score;
+    if (!game) {
+        *status = RoundStatus{};
+        return;
+    }
+    round_status_fill(status, "Pies:", 51, game->pies, game->wave + 1, game->clock.left,
+                      game->score);
 }
 
 int round1_holding(Round1* game) { return game && game->wave_done ? 1 : 0; }
@@ -390,34 +372,31 @@ void round1_wave_info(Round1* game, int* wave, int* score, int* time) {
     if (!game) return;
     if (wave) *wave = game->wave + 1;
     if (score) *score = game->score;
-    if (time) *time = game->time_left;
+    if (time) *time = game->clock.left;
 }
 
 void round1_add_score(Round1* game, int points) {
-    if (game) game->score = add_clamped(game->score, points);
+    if (game) game->score = round_add_clamped(game->score, points);
 }
 
 void round1_add_supply(Round1* game, int pies) {
-    if (game) game->pies = add_clamped(game->pies, pies);
+    if (game) game->pies = round_add_clamped(game->pies, pies);
 }
 
 void round1_set_time(Round1* game, int seconds) {
     if (!game) return;
-    game->time_left = std::max(0, seconds);
-    game->time_mark = now();
+    round_clock_set(game->clock, seconds);
 }
 
 void round1_tick_time(Round1* game) {
     if (!game) return;
-    game->time_left = std::max(0, game->time_left - elapsed_since(game->time_mark));
-    game->time_mark = now();
+    round_clock_tick(game->clock);
 }
 
 void round1_finish_wave(Round1* game) {
     if (!game) return;
     game->wave_done = 0;
     game->wave = std::min(game->wave + 1, k_last_wave);
-    game->time_left = 30 + 5 * game->wave;
-    game->time_mark = now();
+    round_clock_set(game->clock, 30 + 5 * game->wave);
     setup(game);
 }

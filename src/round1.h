@@ -53,8 +53,7 @@ struct Round1 {
     int32_t max_snakes;
     int32_t target_row;
     int32_t score;
-    int32_t time_left;
-    int64_t time_mark;
+    RoundClock clock;         // the wave's bonus seconds
     int32_t game_over;
 };
 

@@ -157,8 +157,8 @@ public:
 TEST_F(Round1Test, StartsWithTwentyPiesWaveOneAndThirtySeconds) {
     EXPECT_EQ(game->pies, 20);
     EXPECT_EQ(game->wave, 0);
-    EXPECT_EQ(game->time_left, 30);
-    EXPECT_EQ(game->time_mark, TestClock::wall);
+    EXPECT_EQ(game->clock.left, 30);
+    EXPECT_EQ(game->clock.mark, TestClock::wall);
     EXPECT_EQ(game->target_row, 163);
     EXPECT_EQ(game->snakes_left, 10);
     EXPECT_EQ(game->max_snakes, 5);
@@ -514,8 +514,8 @@ TEST_F(Round1Test, AFinishedWaveHoldsWithoutRunningTheScene) {
     round1_finish_wave(game);
     EXPECT_EQ(round1_holding(game), 0);
     EXPECT_EQ(game->wave, 1);
-    EXPECT_EQ(game->time_left, 35);
-    EXPECT_EQ(game->time_mark, TestClock::wall);
+    EXPECT_EQ(game->clock.left, 35);
+    EXPECT_EQ(game->clock.mark, TestClock::wall);
     EXPECT_EQ(game->snakes_left, 10);
     round1_timer(game, 1);
     EXPECT_EQ(game->snakes_on_field, 1) << "the next wave's first snake";
@@ -574,7 +574,7 @@ TEST_F(Round1Test, TheGameEndsWithoutPiesWhileSnakesRemain) {
         EXPECT_EQ(round1_timer(game, 1), c.over) << c.what;
         EXPECT_EQ(game->game_over, c.over) << c.what;
         if (!c.over) continue;
-        EXPECT_GT(game->time_left, 0) << c.what << ": bonus time is still left";
+        EXPECT_GT(game->clock.left, 0) << c.what << ": bonus time is still left";
         EXPECT_EQ(round1_pump(game), 1) << c.what;
         EXPECT_EQ(round1_timer(game, 1), 1) << c.what;
         const int target = game->target_row;
@@ -607,7 +607,7 @@ TEST_F(Round1Test, WaveSettingsCycleFromTheEleventhWaveAndStopAt99) {
         EXPECT_EQ(game->max_snakes, r.max) << r.shown;
         EXPECT_EQ(game->face_speed, r.speed) << r.shown;
         EXPECT_EQ(game->span, r.span) << r.shown;
-        EXPECT_EQ(game->time_left, 30 + 5 * (r.shown - 1)) << r.shown;
+        EXPECT_EQ(game->clock.left, 30 + 5 * (r.shown - 1)) << r.shown;
         // The two glides of the private swim script, patched for the wave.
         const uint8_t* down = game->swim_script + 38;
         const uint8_t* up = game->swim_script + 98;
@@ -622,7 +622,7 @@ TEST_F(Round1Test, WaveSettingsCycleFromTheEleventhWaveAndStopAt99) {
     }
     for (int i = 0; i < 120; ++i) round1_finish_wave(game);
     EXPECT_EQ(game->wave, 98);
-    EXPECT_EQ(game->time_left, 30 + 5 * 98);
+    EXPECT_EQ(game->clock.left, 30 + 5 * 98);
     RoundStatus status;
     round1_status(game, &status);
     EXPECT_STREQ(status.wave, "99");
@@ -737,21 +737,21 @@ TEST_F(Round1Test, ScoresSuppliesAndTimeNeverGoBelowZero) {
     EXPECT_GT(game->score, 0) << "a huge bonus does not wrap around";
 
     round1_set_time(game, -3);
-    EXPECT_EQ(game->time_left, 0);
+    EXPECT_EQ(game->clock.left, 0);
     round1_set_time(game, 40);
     TestClock::wall += 7;
     round1_tick_time(game);
-    EXPECT_EQ(game->time_left, 33);
-    EXPECT_EQ(game->time_mark, TestClock::wall);
+    EXPECT_EQ(game->clock.left, 33);
+    EXPECT_EQ(game->clock.mark, TestClock::wall);
     TestClock::wall += 100;
     round1_tick_time(game);
-    EXPECT_EQ(game->time_left, 0);
+    EXPECT_EQ(game->clock.left, 0);
 
     // An update charges the seconds since the last one.
     round1_set_time(game, 20);
     TestClock::wall += 3;
     round1_timer(game, 1);
-    EXPECT_EQ(game->time_left, 17);
+    EXPECT_EQ(game->clock.left, 17);
 }
 
 TEST_F(Round1Test, PumpRunsWhatTheSceneClockSaysIsDue) {
