@@ -19,6 +19,7 @@
 #include "pic.h"
 #include "scene.h"
 #include "select.h"
+#include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "text.h"
 #include "ui.h"
@@ -706,13 +707,7 @@ TEST_F(HelpTest, ClosingFreesThePanelAndReopeningBuildsItAgain) {
 
 // ---- drawing on the software renderer ----------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using Rgb = ScreenRgb;
 
 constexpr Rgb k_clear = {10, 20, 30};
 constexpr Rgb k_black = {0, 0, 0};
@@ -724,13 +719,8 @@ class DrawTest : public HelpTest {
 protected:
     void SetUp() override {
         HelpTest::SetUp();
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        window = media_window_new("between", 640, 480);
-        ASSERT_NE(window, nullptr) << media_error();
-        renderer = media_renderer_new(window);
-        ASSERT_NE(renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        ASSERT_TRUE(screen.open("between")) << media_error();
+        renderer = screen.renderer;
         text_open(renderer);
     }
 
@@ -738,8 +728,7 @@ protected:
         between_free(b);
         b = nullptr;
         text_close();
-        media_renderer_free(renderer);
-        media_window_free(window);
+        screen.close();
         HelpTest::TearDown();
     }
 
@@ -748,15 +737,12 @@ protected:
                          static_cast<uint8_t>(k_clear.g), static_cast<uint8_t>(k_clear.b), 255);
         media_clear(renderer);
         between_draw(renderer, b);
-        ASSERT_TRUE(media_read_pixels(renderer, &shot, &shot_w, &shot_h));
-        ASSERT_EQ(shot_w, 640);
-        ASSERT_EQ(shot_h, 480);
+        ASSERT_TRUE(screen.read(&shot));
+        ASSERT_EQ(shot.w, 640);
+        ASSERT_EQ(shot.h, 480);
     }
 
-    Rgb pixel(int x, int y) const {
-        const uint8_t* p = shot.data() + (static_cast<size_t>(y) * shot_w + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    Rgb pixel(int x, int y) const { return shot.at(x, y); }
 
     // Dark (text) pixels in [x0, x1) x [y0, y1), with their bounding box;
     // glyph edges are smoothed, so not every one is pure black.
@@ -813,28 +799,15 @@ protected:
         EXPECT_NEAR((label.top + label.bottom) / 2.0, y + (h - 1) / 2.0, 4.5);
     }
 
-    // Writes the read-back as a binary pixmap for looking at by hand.
-    void save_shot(const std::string& name) const {
-        const char* build = std::getenv("ZV_BUILD_DIR");
-        if (!build) return;
-        const fs::path path = fs::path(build) / "tests" / name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return;
-        std::fprintf(f, "P6\n%d %d\n255\n", shot_w, shot_h);
-        for (size_t i = 0; i < shot.size(); i += 4) std::fwrite(&shot[i], 1, 3, f);
-        std::fclose(f);
-    }
-
-    MediaWindow* window = nullptr;
+    HeadlessScreen screen;
     MediaRenderer* renderer = nullptr;
-    std::vector<uint8_t> shot;
-    int shot_w = 0, shot_h = 0;
+    ScreenShot shot;
 };
 
 TEST_F(DrawTest, StartBoxIsGreyWithTitleAndTwoButtons) {
     make(1, nullptr, renderer);
     draw();
-    save_shot("between_start.ppm");
+    shot.save("between_start.ppm");
     expect_box(194, 153, 248, 172, k_grey);
     expect_button(350, 239, 72, 34, true);    // OK
     expect_button(216, 239, 112, 34, false);  // Instructions...
@@ -845,8 +818,8 @@ TEST_F(DrawTest, StartBoxIsGreyWithTitleAndTwoButtons) {
 
     between_ok(b);  // playing: nothing at all
     draw();
-    for (int y = 0; y < shot_h; ++y) {
-        for (int x = 0; x < shot_w; ++x) ASSERT_EQ(pixel(x, y), k_clear) << x << ", " << y;
+    for (int y = 0; y < shot.h; ++y) {
+        for (int x = 0; x < shot.w; ++x) ASSERT_EQ(pixel(x, y), k_clear) << x << ", " << y;
     }
 }
 
@@ -864,7 +837,7 @@ TEST_F(DrawTest, WaveBoxIsWhiteAndShowsOkOnlyAtTheEnd) {
     tick_until_ok(b, TestClock::ms, 20000);
     ASSERT_EQ(b->state, 9);
     draw();
-    save_shot("between_wave.ppm");
+    shot.save("between_wave.ppm");
     expect_box(194, 143, 248, 192, k_white);
     expect_button(282, 279, 74, 32, true);
     EXPECT_GT(ink(196, 200, 440, 217).count, 0);  // the score line stays
@@ -898,7 +871,7 @@ TEST_F(DrawTest, InstructionsPanelFillsTheFieldWithPanesTextAndOk) {
     ASSERT_EQ(b->pane_count, 3);
     draw();
     draw();  // the second draw has the animation clock running
-    save_shot("between_help.ppm");
+    shot.save("between_help.ppm");
     expect_box(62, 68, 512, 342, k_game1_bg);
     EXPECT_EQ(pixel(67, 400), k_game1_bg);
     // The third pane, at (78, 196) in the field, shows its 8 x 8 sprite.
@@ -975,7 +948,7 @@ TEST_F(DrawTest, RealBanksBuildEveryGamesPanes) {
             TestClock::ms += 160;
             draw();
         }
-        save_shot("between_help_res" + std::to_string(r.game) + ".ppm");
+        shot.save("between_help_res" + std::to_string(r.game) + ".ppm");
     }
     if (found == 0) GTEST_SKIP() << "no instruction banks in " << res;
 }

@@ -19,6 +19,7 @@
 #include "round.h"
 #include "select.h"
 #include "support/play_round.h"
+#include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "support/program_run.h"
 
@@ -33,12 +34,9 @@ void no_sound(int, int) {}
 class HookSteps : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        shell.window = media_window_new("hooks", 640, 480);
-        ASSERT_NE(shell.window, nullptr) << media_error();
-        shell.renderer = media_renderer_new(shell.window);
-        ASSERT_NE(shell.renderer, nullptr) << media_error();
+        ASSERT_TRUE(screen.open("hooks")) << media_error();
+        shell.window = screen.window;
+        shell.renderer = screen.renderer;
         between_set_sound(no_sound);
     }
     void TearDown() override {
@@ -47,8 +45,7 @@ protected:
             p = nullptr;
         }
         between_set_sound(nullptr);
-        media_renderer_free(shell.renderer);
-        media_window_free(shell.window);
+        screen.close();
     }
 
     // Game 1 just built, its start box up, with the given hooks.
@@ -69,6 +66,7 @@ protected:
     }
 
     TestClock clock{1000};
+    HeadlessScreen screen;  // the shell's window and renderer
     Shell shell;
 };
 
@@ -145,13 +143,7 @@ TEST_F(HookSteps, InteractiveRunsTheStepsUnderTheFirstAbortOrQuitBox) {
 
 // ---- the program, headless --------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using Rgb = ScreenRgb;
 
 constexpr Rgb k_board = {255, 204, 153};
 constexpr Rgb k_field1 = {102, 204, 51};

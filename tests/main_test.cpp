@@ -17,6 +17,7 @@
 
 #include "main.h"
 #include "media.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -341,27 +342,6 @@ TEST(ShellDispatch, FullScreenKeysToggleTheWindow) {
 
 // ---- the program, started headless -----------------------------------------------------------
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string log;
-};
-
-// Runs `program` headless in `dir` with none of the hook variables but those
-// in `settings`, which may also override the drivers.
-ProgramRun run_program(const fs::path& program, const fs::path& dir, const std::string& settings) {
-    const fs::path log = dir / "run.log";
-    const std::string command = "cd '" + dir.string() +
-                                "' && env -u PORT_SHOT -u PORT_ROUND -u PORT_TICKS -u PORT_FIRE "
-                                "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                                settings + " '" + program.string() + "' > '" + log.string() +
-                                "' 2>&1";
-    ProgramRun run;
-    const int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-    run.log = read_all(log);
-    return run;
-}
-
 class ShellProgram : public testing::Test {
 protected:
     void SetUp() override {
@@ -372,6 +352,11 @@ protected:
         program = tmp.path / "zorvex";
         fs::copy_file(fs::path(build) / "zorvex", program);
     }
+    // The copy run in `dir`, saving its first frame to `shot`.
+    ProgramRun run_with_shot(const fs::path& dir, const fs::path& shot,
+                             const std::string& more = "") const {
+        return program_run(program.string(), dir.string(), more + "PORT_SHOT='" + shot.string() + "'");
+    }
     TempDir tmp;
     fs::path program;
 };
@@ -380,7 +365,7 @@ const char k_no_tree[] = "no build/res yet; run tools/extract_res for pictures a
 
 TEST_F(ShellProgram, WithoutATreeSavesABlackFrame) {
     const fs::path shot = tmp.path / "shot.ppm";
-    const ProgramRun run = run_program(program, tmp.path, "PORT_SHOT='" + shot.string() + "'");
+    const ProgramRun run = run_with_shot(tmp.path, shot);
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_NE(run.log.find(k_no_tree), std::string::npos) << run.log;
 
@@ -394,7 +379,7 @@ TEST_F(ShellProgram, WithoutATreeSavesABlackFrame) {
 TEST_F(ShellProgram, ATreeInTheWorkingDirectoryIsFound) {
     touch(tmp.path / "work/build/res/ZORVEX.RC");
     const fs::path shot = tmp.path / "shot.ppm";
-    const ProgramRun run = run_program(program, tmp.path / "work", "PORT_SHOT='" + shot.string() + "'");
+    const ProgramRun run = run_with_shot(tmp.path / "work", shot);
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_EQ(run.log.find(k_no_tree), std::string::npos) << run.log;
     EXPECT_TRUE(fs::exists(shot)) << run.log;
@@ -402,7 +387,7 @@ TEST_F(ShellProgram, ATreeInTheWorkingDirectoryIsFound) {
 
 TEST_F(ShellProgram, UnwritableShotIsLoggedAndStillEndsCleanly) {
     const fs::path shot = tmp.path / "missing/shot.ppm";
-    const ProgramRun run = run_program(program, tmp.path, "PORT_SHOT='" + shot.string() + "'");
+    const ProgramRun run = run_with_shot(tmp.path, shot);
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_NE(run.log.find("could not write " + shot.string()), std::string::npos) << run.log;
     EXPECT_FALSE(fs::exists(shot));
@@ -411,9 +396,7 @@ TEST_F(ShellProgram, UnwritableShotIsLoggedAndStillEndsCleanly) {
 
 TEST_F(ShellProgram, NoVideoEndsWithExitCodeOne) {
     const fs::path shot = tmp.path / "shot.ppm";
-    const ProgramRun run = run_program(program, tmp.path,
-                                       "SDL_VIDEODRIVER=no_such_driver PORT_SHOT='" +
-                                           shot.string() + "'");
+    const ProgramRun run = run_with_shot(tmp.path, shot, "SDL_VIDEODRIVER=no_such_driver ");
     EXPECT_EQ(run.exit_code, 1) << run.log;
     EXPECT_NE(run.log.find("SDL_Init: "), std::string::npos) << run.log;
     EXPECT_FALSE(fs::exists(shot));

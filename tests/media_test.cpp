@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media.h"
+#include "support/headless_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -21,29 +22,24 @@ namespace {
 class MediaScreen : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(media_init_video()) << media_error();
-        win = media_window_new("test", 640, 480);
-        ASSERT_NE(win, nullptr) << media_error();
-        ren = media_renderer_new(win);
-        ASSERT_NE(ren, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
+        ASSERT_TRUE(screen.open("test")) << media_error();
+        ren = screen.renderer;
         media_draw_color(ren, 0, 0, 0, 255);
         media_clear(ren);
     }
     void TearDown() override {
         media_debug_text_close();
-        media_renderer_free(ren);
-        media_window_free(win);
+        screen.close();
         media_quit();
     }
     // The frame read back, as 0xRRGGBB per pixel.
     std::vector<uint32_t> read_back() {
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
-        EXPECT_EQ(w, 640);
-        EXPECT_EQ(h, 480);
-        std::vector<uint32_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h));
+        ScreenShot shot;
+        EXPECT_TRUE(screen.read(&shot));
+        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.h, 480);
+        const std::vector<uint8_t>& rgba = shot.rgba;
+        std::vector<uint32_t> rgb(static_cast<size_t>(shot.w) * static_cast<size_t>(shot.h));
         for (size_t i = 0; i < rgb.size() && i * 4 + 3 < rgba.size(); ++i) {
             rgb[i] = (uint32_t{rgba[i * 4]} << 16) | (uint32_t{rgba[i * 4 + 1]} << 8) |
                      rgba[i * 4 + 2];
@@ -53,7 +49,7 @@ protected:
     static uint32_t at(const std::vector<uint32_t>& px, int x, int y) {
         return px[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
     }
-    MediaWindow* win = nullptr;
+    HeadlessScreen screen;
     MediaRenderer* ren = nullptr;
 };
 

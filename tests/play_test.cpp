@@ -14,6 +14,7 @@
 #include "between.h"
 #include "media.h"
 #include "support/play_round.h"
+#include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "select.h"
 #include "text.h"
@@ -26,13 +27,8 @@ void record_sound(int id, int) { sounds.push_back(id); }
 class PlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        window = media_window_new("play", 640, 480);
-        ASSERT_NE(window, nullptr) << media_error();
-        renderer = media_renderer_new(window);
-        ASSERT_NE(renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        ASSERT_TRUE(screen.open("play")) << media_error();
+        renderer = screen.renderer;
         text_open(renderer);
         sounds.clear();
         between_set_sound(record_sound);
@@ -44,8 +40,7 @@ protected:
         for (PlayState* p : made) play_free(p);
         between_set_sound(nullptr);
         text_close();
-        media_renderer_free(renderer);
-        media_window_free(window);
+        screen.close();
     }
 
     // A play state of game `round` with the test game; with `playing` its
@@ -71,28 +66,20 @@ protected:
     // Advances the clock by whole ticks.
     static void ticks(int n) { TestClock::ms += static_cast<uint64_t>(17 * n); }
 
-    struct Rgb {
-        int r, g, b;
-        bool operator==(const Rgb&) const = default;
-    };
-    Rgb pixel(const std::vector<uint8_t>& rgba, int w, int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    std::vector<uint8_t> drawn(PlayState* p, int* w) {
+    using Rgb = ScreenRgb;
+    ScreenShot drawn(PlayState* p) {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_clear(renderer);
         play_draw(renderer, p);
-        std::vector<uint8_t> rgba;
-        int h = 0;
-        EXPECT_TRUE(media_read_pixels(renderer, &rgba, w, &h));
-        EXPECT_EQ(*w, 640);
-        EXPECT_EQ(h, 480);
-        return rgba;
+        ScreenShot shot;
+        EXPECT_TRUE(screen.read(&shot));
+        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.h, 480);
+        return shot;
     }
 
     TestClock clock{1000};
-    MediaWindow* window = nullptr;
+    HeadlessScreen screen;
     MediaRenderer* renderer = nullptr;
     std::string root;
     std::vector<PlayState*> made;
@@ -610,19 +597,18 @@ TEST_F(PlayTest, DrawsTheFieldTheGameAndTheHeadsUpLineOrThePauseBanner) {
     const Rgb hud = {255, 255, 102};
     const int fx = p->field_x, fy = p->field_y;
 
-    int w = 0;
-    std::vector<uint8_t> rgba = drawn(p, &w);
+    ScreenShot shot = drawn(p);
     EXPECT_EQ(game->painted, 1);
-    EXPECT_EQ(pixel(rgba, w, fx + 2, fy + 2), white) << "the game's paint";
-    EXPECT_EQ(pixel(rgba, w, fx + 100, fy + 100), bg);
-    EXPECT_EQ(pixel(rgba, w, fx + 511, fy + 325), bg);
-    EXPECT_EQ(pixel(rgba, w, fx + 2, fy + 330), black) << "the strip";
+    EXPECT_EQ(shot.at(fx + 2, fy + 2), white) << "the game's paint";
+    EXPECT_EQ(shot.at(fx + 100, fy + 100), bg);
+    EXPECT_EQ(shot.at(fx + 511, fy + 325), bg);
+    EXPECT_EQ(shot.at(fx + 2, fy + 330), black) << "the strip";
     // Text edges are blended: yellow-ish is bright red and green over little blue.
     auto yellowish = [](const Rgb& c) { return c.r >= 160 && c.g >= 160 && c.b + 60 < c.r; };
     int hud_pixels = 0, hud_outside = 0, hud_exact = 0;
     for (int y = fy; y < fy + 342; ++y) {
         for (int x = fx; x < fx + 512; ++x) {
-            const Rgb c = pixel(rgba, w, x, y);
+            const Rgb c = shot.at(x, y);
             if (!yellowish(c)) continue;
             ++hud_pixels;
             hud_exact += c == hud;
@@ -634,12 +620,12 @@ TEST_F(PlayTest, DrawsTheFieldTheGameAndTheHeadsUpLineOrThePauseBanner) {
     EXPECT_EQ(hud_outside, 0) << "the heads-up line stays in its strip";
 
     ASSERT_EQ(play_pause(p), 1);
-    rgba = drawn(p, &w);
+    shot = drawn(p);
     int bg_left = 0, yellow_left = 0, grey_pixels = 0, banner_outside = 0;
     const int banner_top = fy + 170 - text_ascent(9, 1);
     for (int y = fy; y < fy + 342; ++y) {
         for (int x = fx; x < fx + 512; ++x) {
-            const Rgb c = pixel(rgba, w, x, y);
+            const Rgb c = shot.at(x, y);
             bg_left += c == bg;
             yellow_left += yellowish(c);
             if (c == black) continue;
@@ -653,7 +639,7 @@ TEST_F(PlayTest, DrawsTheFieldTheGameAndTheHeadsUpLineOrThePauseBanner) {
     EXPECT_EQ(yellow_left, 0) << "and its heads-up line too";
     EXPECT_GT(grey_pixels, 150) << "the banner";
     EXPECT_EQ(banner_outside, 0) << "nothing but the banner, where it belongs";
-    EXPECT_EQ(pixel(rgba, w, fx + 2, fy + 2), black);
+    EXPECT_EQ(shot.at(fx + 2, fy + 2), black);
 }
 
 TEST_F(PlayTest, BorderAloneShowsTheEmptyFieldUnderTheBoards) {
@@ -661,10 +647,9 @@ TEST_F(PlayTest, BorderAloneShowsTheEmptyFieldUnderTheBoards) {
     ASSERT_NE(p, nullptr);
     media_clear(renderer);
     play_draw_border(renderer, p);
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    ASSERT_TRUE(media_read_pixels(renderer, &rgba, &w, &h));
-    EXPECT_EQ(pixel(rgba, w, p->field_x + 2, p->field_y + 2), (Rgb{255, 204, 153}))
+    ScreenShot shot;
+    ASSERT_TRUE(screen.read(&shot));
+    EXPECT_EQ(shot.at(p->field_x + 2, p->field_y + 2), (Rgb{255, 204, 153}))
         << "the frame holds the empty field, not the game";
     EXPECT_EQ(play_round_of(p->game)->painted, 0);
 }

@@ -19,6 +19,7 @@
 #include "media.h"
 #include "play.h"
 #include "support/play_round.h"
+#include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "select.h"
 #include "sound.h"
@@ -67,13 +68,9 @@ Point confirm_button(bool yes) {
 class Routing : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        shell.window = media_window_new("routing", 640, 480);
-        ASSERT_NE(shell.window, nullptr) << media_error();
-        shell.renderer = media_renderer_new(shell.window);
-        ASSERT_NE(shell.renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(shell.renderer, 640, 480));
+        ASSERT_TRUE(screen.open("routing")) << media_error();
+        shell.window = screen.window;
+        shell.renderer = screen.renderer;
         between_set_sound(no_sound);
     }
 
@@ -85,8 +82,7 @@ protected:
         select_free(shell.select);
         between_set_sound(nullptr);
         text_close();
-        media_renderer_free(shell.renderer);
-        media_window_free(shell.window);
+        screen.close();
     }
 
     // Game `round` in play with the test game; with `playing` its start box
@@ -118,6 +114,7 @@ protected:
     }
 
     TestClock clock{1000};
+    HeadlessScreen screen;  // the shell's window and renderer
     Shell shell;
 };
 
@@ -788,16 +785,12 @@ TEST_F(Routing, TheBoxIsDrawnOverTheGameWithItsMessageAndButtons) {
     start();
     shell.confirm = CONFIRM_QUIT;
     shell_draw(shell);
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    ASSERT_TRUE(media_read_pixels(shell.renderer, &rgba, &w, &h));
+    ScreenShot shot;
+    ASSERT_TRUE(screen.read(&shot));
     int32_t bx = 0, by = 0;
     select_place(260, 140, &bx, &by);
-    auto at = [&](int x, int y) {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-        return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2]};
-    };
-    const std::vector<int> grey = {192, 192, 192}, black = {0, 0, 0};
+    auto at = [&](int x, int y) { return shot.at(x, y); };
+    const ScreenRgb grey = {192, 192, 192}, black = {0, 0, 0};
     EXPECT_EQ(at(bx + 5, by + 5), grey);
     EXPECT_EQ(at(bx, by + 70), black) << "outline";
     EXPECT_EQ(at(bx + 259, by + 70), black);
@@ -806,8 +799,8 @@ TEST_F(Routing, TheBoxIsDrawnOverTheGameWithItsMessageAndButtons) {
     EXPECT_EQ(at(bx + 36, by + 80), grey) << "a plain button: no inner outline";
     // Text edges are blended into the grey.
     auto is_dark = [&](int x, int y) {
-        const std::vector<int> c = at(x, y);
-        return c[0] < 100 && c[1] < 100 && c[2] < 100;
+        const ScreenRgb c = at(x, y);
+        return c.r < 100 && c.g < 100 && c.b < 100;
     };
     int dark = 0;
     for (int y = by + 14; y < by + 70; ++y) {

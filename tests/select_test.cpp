@@ -16,6 +16,7 @@
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
+#include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "text.h"
 
@@ -23,18 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
+using Rgb = ScreenRgb;
 
 constexpr Rgb k_board = {255, 204, 153};
 constexpr Rgb k_white = {255, 255, 255};
 constexpr Rgb k_black = {0, 0, 0};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 // The board origin each frame set gives.
 struct Origin {
@@ -252,21 +246,15 @@ constexpr PieceShape k_piece_shapes[4] = {{644, 85}, {63, 344}, {65, 344}, {644,
 class SelectDraw : public SelectState {
 protected:
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        window = media_window_new("select", 640, 480);
-        ASSERT_NE(window, nullptr) << media_error();
-        renderer = media_renderer_new(window);
-        ASSERT_NE(renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        ASSERT_TRUE(view.open("select")) << media_error();
+        renderer = view.renderer;
         text_open(renderer);
     }
 
     void TearDown() override {
         select_free(screen);
         text_close();
-        media_renderer_free(renderer);
-        media_window_free(window);
+        view.close();
         if (!tree.empty()) fs::remove_all(tree);
         SelectState::TearDown();
     }
@@ -304,30 +292,15 @@ protected:
         }
     }
 
-    Rgb pixel(int x, int y) const {
-        const uint8_t* p = shot.data() + (static_cast<size_t>(y) * shot_w + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    Rgb pixel(int x, int y) const { return shot.at(x, y); }
 
     void draw_and_read() {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_clear(renderer);
         select_draw(renderer, screen);
-        ASSERT_TRUE(media_read_pixels(renderer, &shot, &shot_w, &shot_h));
-        ASSERT_EQ(shot_w, 640);
-        ASSERT_EQ(shot_h, 480);
-    }
-
-    // Writes the read-back as a binary pixmap for looking at by hand.
-    void save_shot(const std::string& name) const {
-        const char* build = std::getenv("ZV_BUILD_DIR");
-        if (!build) return;
-        const fs::path path = fs::path(build) / "tests" / name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return;
-        std::fprintf(f, "P6\n%d %d\n255\n", shot_w, shot_h);
-        for (size_t i = 0; i < shot.size(); i += 4) std::fwrite(&shot[i], 1, 3, f);
-        std::fclose(f);
+        ASSERT_TRUE(view.read(&shot));
+        ASSERT_EQ(shot.w, 640);
+        ASSERT_EQ(shot.h, 480);
     }
 
     // The board, panels and strip edges every tree gives.
@@ -377,13 +350,11 @@ protected:
         }
     }
 
-    MediaWindow* window = nullptr;
+    HeadlessScreen view;
     MediaRenderer* renderer = nullptr;
     SelectScreen* screen = nullptr;
     fs::path tree;
-    std::vector<uint8_t> shot;
-    int shot_w = 0;
-    int shot_h = 0;
+    ScreenShot shot;
 };
 
 TEST_F(SelectDraw, BuildsItsAreasInOrderWithTheirSprites) {
@@ -494,7 +465,7 @@ TEST_F(SelectDraw, DrawsFrameBoardPanelsPreviewsAndStrips) {
             TestClock::ms += 51;
         }
         draw_and_read();
-        save_shot("select_tree_set" + std::to_string(o.set) + ".ppm");
+        shot.save("select_tree_set" + std::to_string(o.set) + ".ppm");
         expect_board_and_panels(o.x, o.y);
 
         // Frame pieces, each in its own colour at its place for the set.
@@ -664,7 +635,7 @@ TEST_F(SelectDraw, RealResourcesDrawTheFrameAroundTheBoard) {
         screen = select_load(renderer, res);
         ASSERT_NE(screen, nullptr);
         draw_and_read();
-        save_shot("select_res_set" + std::to_string(o.set) + ".ppm");
+        shot.save("select_res_set" + std::to_string(o.set) + ".ppm");
         expect_board_and_panels(o.x, o.y);
 
         // Each side of the frame outside the board has colour from its piece.
@@ -691,7 +662,7 @@ TEST_F(SelectDraw, RealResourcesDrawTheFrameAroundTheBoard) {
         TestClock::ms = 1000;
         for (int i = 0; i < 20; ++i, TestClock::ms += 51) select_tick(screen);
         draw_and_read();
-        save_shot("select_res_strips_set" + std::to_string(o.set) + ".ppm");
+        shot.save("select_res_strips_set" + std::to_string(o.set) + ".ppm");
         for (int top : {o.y + 1, o.y + 312}) {
             int picture = 0;
             for (int y = top; y < top + 20; ++y) {

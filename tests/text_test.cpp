@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media.h"
+#include "support/headless_screen.h"
 
 namespace {
 
@@ -54,20 +55,14 @@ Box lit_box(const Screen& s) {
 class TextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        window = media_window_new("text", 640, 480);
-        ASSERT_NE(window, nullptr) << media_error();
-        renderer = media_renderer_new(window);
-        ASSERT_NE(renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        ASSERT_TRUE(screen.open("text")) << media_error();
+        renderer = screen.renderer;
     }
 
     void TearDown() override {
         text_close();
         text_use_default_fonts();
-        media_renderer_free(renderer);
-        media_window_free(window);
+        screen.close();
     }
 
     bool fonts_installed() const {
@@ -89,7 +84,7 @@ protected:
         return s;
     }
 
-    MediaWindow* window = nullptr;
+    HeadlessScreen screen;
     MediaRenderer* renderer = nullptr;
 };
 
