@@ -51,8 +51,6 @@ constexpr int64_t k_tick_ms = 17;
 constexpr int64_t k_count_ms = 34;    // between count steps
 constexpr int64_t k_gap_ms = 272;     // after the count-down, and before the count-up
 constexpr int64_t k_wait_ms = 1037;   // before the count-down, and after the count-up
-constexpr uint32_t k_pane_step_ms = 51;
-constexpr uint32_t k_pane_max_steps = 3;
 constexpr int32_t k_supply_grant = 20;  // pies or comics after each wave, games 1 and 2
 
 constexpr int k_sound_box = 9003;
@@ -438,18 +436,15 @@ void draw_start(MediaRenderer* renderer) {
     button(renderer, box, k_start_help, "Instructions...", false);
 }
 
-// Up to three steps at 51 ms each; a longer frame catches up over later ones.
+// The panes step from their first draw on.
 void step_panes(BetweenScreen* b) {
     const uint32_t now = static_cast<uint32_t>(clock_ms());
     if (b->anim_clock == 0) {
         b->anim_clock = now ? now : 1;
         return;
     }
-    const uint32_t elapsed = now - b->anim_clock;
-    const uint32_t steps = std::min(elapsed / k_pane_step_ms, k_pane_max_steps);
-    if (steps == 0) return;
-    b->anim_clock += k_pane_step_ms * steps;
-    for (HelpPane& pane : b->panes) scene_run(pane.scene, static_cast<int32_t>(steps));
+    const int32_t steps = scene_steps_since(&b->anim_clock, now);
+    for (HelpPane& pane : b->panes) scene_run(pane.scene, steps);
 }
 
 void draw_help(MediaRenderer* renderer, BetweenScreen* b) {

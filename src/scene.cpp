@@ -248,6 +248,14 @@ int32_t scene_due(Scene* scene) {
     return d > 3 ? 3 : (d <= 0 ? 1 : d);
 }
 
+int32_t scene_steps_since(uint32_t* base_ms, uint32_t now_ms) {
+    constexpr uint32_t k_step_ms = 51;
+    constexpr uint32_t k_max_steps = 3;
+    const uint32_t steps = std::min((now_ms - *base_ms) / k_step_ms, k_max_steps);
+    *base_ms += steps * k_step_ms;
+    return static_cast<int32_t>(steps);
+}
+
 void scene_run(Scene* scene, int32_t steps) {
     if (!scene) return;
     for (int32_t step = 0; step < steps; ++step) {

@@ -112,6 +112,10 @@ Sprite* scene_insert(Scene* scene, Sprite* before, Picture* pic, Picture* mask, 
 Picture* sprite_sync(Sprite* sprite);
 void scene_run(Scene* scene, int32_t steps);
 int32_t scene_due(Scene* scene);
+// The screens' animations (not the games') step once per 51 ms, at most three
+// steps a call, a longer gap caught up over later calls: the steps due at
+// `now_ms` since `*base_ms`, which moves on by them. Times wrap in 32 bits.
+int32_t scene_steps_since(uint32_t* base_ms, uint32_t now_ms);
 void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h);
 
 // Attaches a script and makes move_sprite the sprite's motion routine. Set

@@ -1,6 +1,5 @@
 #include "select.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -30,8 +29,6 @@ constexpr const char* k_prompt = "Click on the Zorvex game you want to play!";
 constexpr int k_set3_dx = 47;
 constexpr int k_set3_dy = 36;
 
-constexpr uint32_t k_step_ms = 51;
-constexpr uint32_t k_max_steps = 3;
 constexpr uint32_t k_away_ms = 500;  // longer without a tick: the screen was hidden
 constexpr int64_t k_idle_seconds = 30;
 
@@ -316,17 +313,9 @@ int select_tick(SelectScreen* screen) {
         screen->idle_deadline = clock_wall() + k_idle_seconds;
     }
     screen->last_tick = now;
-    const uint32_t elapsed = now - screen->step_base;
-    if (elapsed >= k_step_ms) {
-        // After a stall the previews catch up a few steps per call.
-        const uint32_t steps = std::min(elapsed / k_step_ms, k_max_steps);
-        screen->step_base += steps * k_step_ms;
-        for (int i = 0; i < screen->area_count; ++i) {
-            if (screen->areas[i].scene) {
-                scene_run(screen->areas[i].scene, static_cast<int32_t>(steps));
-            }
-        }
-    }
+    // After a stall the previews catch up a few steps per call.
+    const int32_t steps = scene_steps_since(&screen->step_base, now);
+    for (int i = 0; i < screen->area_count; ++i) scene_run(screen->areas[i].scene, steps);
     return clock_wall() >= screen->idle_deadline ? 1 : 0;
 }
 
