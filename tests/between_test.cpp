@@ -19,6 +19,7 @@
 #include "pic.h"
 #include "scene.h"
 #include "select.h"
+#include "support/bank_write.h"
 #include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "text.h"
@@ -509,27 +510,6 @@ TEST(UiTest, SixDigitsKeepTheLastSixWithLeadingZeros) {
 
 // ---- the instructions ---------------------------------------------------------------------
 
-// Writes a bank of solid images of one size, one palette index each.
-void write_bank(const fs::path& folder, const std::string& name, int w, int h,
-                const std::vector<uint8_t>& colours) {
-    std::vector<PicImage> images;
-    for (uint8_t c : colours) {
-        PicImage img;
-        img.width = w;
-        img.height = h;
-        img.index.assign(static_cast<size_t>(w) * h, c);
-        images.push_back(img);
-    }
-    const std::vector<uint8_t> bytes =
-        pic_encode_ppic(images.data(), static_cast<int>(images.size()));
-    ASSERT_FALSE(bytes.empty());
-    fs::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
 constexpr uint8_t k_mask_colour = 14;   // black: paint everywhere
 
 int sprites_in(const Scene* scene) {
@@ -559,8 +539,8 @@ protected:
     // A bank of `images` 8 x 8 black pictures: as frames they show black, as
     // masks they let the whole frame through.
     void write_game_bank(const char* name, int images) {
-        write_bank(tree / "ZVCOLOR" / "PPIC", name, 8, 8,
-                   std::vector<uint8_t>(static_cast<size_t>(images), k_mask_colour));
+        ASSERT_TRUE(bank_write((tree / "ZVCOLOR" / "PPIC" / name).string(), 8, 8,
+                               std::vector<uint8_t>(static_cast<size_t>(images), k_mask_colour)));
     }
 
     fs::path tree;

@@ -20,6 +20,7 @@
 #include "select.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
+#include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/program_run.h"
 
@@ -168,19 +169,11 @@ protected:
         if (!build) GTEST_SKIP() << "ZV_BUILD_DIR is not set";
         program = fs::path(build) / "zorvex";
         if (!fs::exists(fs::path(build) / "res/ZORVEX.RC")) GTEST_SKIP() << "no resource tree built";
-        std::string pattern = (fs::temp_directory_path() / "zv_hooks_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_FALSE(tmp.path.empty());
+        dir = tmp.path;
         // The program finds the tree as build/res under its working folder.
         fs::create_directory_symlink(fs::absolute(build), dir / "build");
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-
     // Runs with the hooks given and reads the saved frame back.
     ProgramPixmap shot(const std::string& hooks) {
         const fs::path file = dir / "shot.ppm";
@@ -198,6 +191,7 @@ protected:
     }
 
     fs::path program;
+    TempDir tmp;
     fs::path dir;
 };
 

@@ -13,6 +13,7 @@
 
 #include "media.h"
 #include "support/headless_screen.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -197,18 +198,6 @@ TEST(MediaAudio, TheQueueTakesAndClears) {
 }
 
 // ---- files and folders ----------------------------------------------------------
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zv_media_XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 TEST(MediaFiles, LoadsWholeFilesAndSaysWhyNot) {
     TempDir tmp;

@@ -19,6 +19,7 @@
 #include "scene.h"
 #include "sound.h"
 #include "support/program_run.h"
+#include "support/temp_dir.h"
 #include "support/test_clock.h"
 
 namespace fs = std::filesystem;
@@ -830,15 +831,14 @@ TEST_F(Round1Test, ALongRunKeepsTheCountersTrue) {
 }
 
 TEST(Round1, WithoutItsPicturesNoGameIsMade) {
-    char pattern[] = "/tmp/zv_round1_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    EXPECT_EQ(round1_new(pattern), nullptr);
+    const TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    EXPECT_EQ(round1_new(tmp.path.c_str()), nullptr);
     EXPECT_EQ(round1_new(nullptr), nullptr);
     // A bank that is not a picture file.
-    fs::create_directories(fs::path(pattern) / "ZVCOLOR/PPIC");
-    std::ofstream(fs::path(pattern) / "ZVCOLOR/PPIC/6000.pic") << "not pictures";
-    EXPECT_EQ(round1_new(pattern), nullptr);
-    fs::remove_all(pattern);
+    fs::create_directories(tmp.path / "ZVCOLOR/PPIC");
+    std::ofstream(tmp.path / "ZVCOLOR/PPIC/6000.pic") << "not pictures";
+    EXPECT_EQ(round1_new(tmp.path.c_str()), nullptr);
 }
 
 TEST(Round1, EveryEntryPointTakesAnEmptyGame) {
@@ -865,18 +865,16 @@ TEST(Round1, EveryEntryPointTakesAnEmptyGame) {
 // Runs game 1 in a folder whose build/res is the real tree and reads back the
 // saved frame.
 bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
-    char pattern[] = "/tmp/zv_round1_run_XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    const fs::path dir = pattern;
+    const TempDir tmp;
+    if (tmp.path.empty()) return false;
+    const fs::path& dir = tmp.path;
     fs::create_directories(dir / "build");
     fs::create_directory_symlink(fs::absolute(res_dir()), dir / "build/res");
     const fs::path ppm = dir / "shot.ppm";
     *run = program_run(program, dir.string(),
                        "PORT_ROUND=1 PORT_TICKS=" + std::to_string(ticks) +
                            " PORT_FIRE=7 PORT_SHOT='" + ppm.string() + "'");
-    const bool read = program_read_pixmap(ppm.string(), shot);
-    fs::remove_all(dir);
-    return read;
+    return program_read_pixmap(ppm.string(), shot);
 }
 
 TEST(Round1Program, PlaysThousandsOfHookedStepsAndShowsTheField) {

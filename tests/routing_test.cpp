@@ -20,6 +20,7 @@
 #include "play.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
+#include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "select.h"
 #include "sound.h"
@@ -349,11 +350,8 @@ class RoutingVolume : public Routing {
 protected:
     void SetUp() override {
         Routing::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "zv_routing_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        tree = buf.data();
+        ASSERT_FALSE(tmp.path.empty());
+        tree = tmp.path;
         ASSERT_TRUE(wav_write((tree / "ZORVEX/WAVE/1.wav").string(), 1, 11025, 8,
                               std::vector<uint8_t>(64, 228)));
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -366,8 +364,6 @@ protected:
         sound_close();
         sound_use_backend(nullptr);
         sound_volume(9);
-        std::error_code ec;
-        fs::remove_all(tree, ec);
         Routing::TearDown();
     }
     // The first sample of clip 1 as it reaches the stream; -1 when silent.
@@ -376,6 +372,7 @@ protected:
         sound_play(1, 1);
         return puts.size() > before && !puts.back().empty() ? puts.back()[0] : -1;
     }
+    TempDir tmp;
     fs::path tree;
 };
 

@@ -16,6 +16,7 @@
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
+#include "support/bank_write.h"
 #include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "text.h"
@@ -207,26 +208,6 @@ TEST_F(SelectState, FrameSetIsChosenOnceFromTheWallClock) {
 
 // ---- a tree of our own ------------------------------------------------------
 
-// Writes a bank of solid images, one palette index each.
-void write_bank(const fs::path& folder, const std::string& name, int w, int h,
-                const std::vector<uint8_t>& colours) {
-    std::vector<PicImage> images;
-    for (uint8_t c : colours) {
-        PicImage img;
-        img.width = w;
-        img.height = h;
-        img.index.assign(static_cast<size_t>(w) * h, c);
-        images.push_back(img);
-    }
-    const std::vector<uint8_t> bytes =
-        pic_encode_ppic(images.data(), static_cast<int>(images.size()));
-    ASSERT_FALSE(bytes.empty());
-    fs::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
 Rgb pal(int index) { return {k_pal[index].r, k_pal[index].g, k_pal[index].b}; }
 
 // Palette indices of our frame pieces (top, left, right, bottom), distinct
@@ -269,11 +250,12 @@ protected:
         const fs::path ppic = tree / "ZVCOLOR" / "PPIC";
         for (int set : {0, 3}) {
             for (int i = 0; i < 4; ++i) {
-                write_bank(ppic, std::to_string(400 + 10 * set + i) + ".pic",
-                           k_piece_shapes[i].w, k_piece_shapes[i].h, {k_piece_colours[i]});
+                const std::string name = std::to_string(400 + 10 * set + i) + ".pic";
+                ASSERT_TRUE(bank_write((ppic / name).string(), k_piece_shapes[i].w,
+                                       k_piece_shapes[i].h, {k_piece_colours[i]}));
             }
         }
-        write_bank(ppic, "5000.pic", 800, 20, {k_strip_colour, k_strip_colour});
+        ASSERT_TRUE(bank_write((ppic / "5000.pic").string(), 800, 20, {k_strip_colour, k_strip_colour}));
         const struct {
             const char* name;
             int w, h, frames, images;
@@ -288,7 +270,7 @@ protected:
             } else {
                 for (int i = 0; i < b.frames; ++i) colours[static_cast<size_t>(i)] = k_frame_colour;
             }
-            write_bank(ppic, b.name, b.w, b.h, colours);
+            ASSERT_TRUE(bank_write((ppic / b.name).string(), b.w, b.h, colours));
         }
     }
 

@@ -16,6 +16,7 @@
 
 #include "media.h"
 #include "sound.h"
+#include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/wav_write.h"
 
@@ -51,20 +52,6 @@ int fake_queued(MediaStream*) { return static_cast<int>(fake.held.size()); }
 int fake_available(MediaStream*) { return static_cast<int>(fake.held.size()); }
 
 constexpr SoundBackend k_fake = {fake_put, fake_flush, fake_clear, fake_queued, fake_available};
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zv_sound_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) path = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 fs::path clip_file(const fs::path& root, int id) {
     return root / "ZORVEX" / "WAVE" / (std::to_string(id) + ".wav");
