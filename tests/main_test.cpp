@@ -17,6 +17,7 @@
 
 #include "main.h"
 #include "media.h"
+#include "support/events.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -261,34 +262,22 @@ TEST(ShellPacer, FallingFarBehindDoesNotRush) {
 
 // ---- the event rules that need no screen ---------------------------------------------------
 
-MediaEvent key_event(int32_t key, uint32_t mods, bool repeat = false) {
-    MediaEvent ev;
-    ev.type = MEDIA_EVENT_KEY;
-    ev.key = key;
-    ev.mods = mods;
-    ev.repeat = repeat;
-    return ev;
-}
-
 TEST(ShellDispatch, QuitRequestsAndQuitKeysEndTheLoop) {
     struct Case {
         const char* what;
         MediaEvent ev;
         bool keep_running;
     };
-    MediaEvent quit;
-    quit.type = MEDIA_EVENT_QUIT;
-    MediaEvent click;
-    click.type = MEDIA_EVENT_PRESS;
+    const MediaEvent click = event_pointer(MEDIA_EVENT_PRESS, 0, 0);
     const Case cases[] = {
-        {"window closed", quit, false},
-        {"Ctrl+Q", key_event('q', MEDIA_MOD_CTRL), false},
-        {"Alt+Q", key_event('q', MEDIA_MOD_ALT), false},
-        {"Ctrl+Shift+Q", key_event('q', MEDIA_MOD_CTRL | MEDIA_MOD_SHIFT), false},
-        {"plain q", key_event('q', 0), true},
-        {"Shift+Q", key_event('q', MEDIA_MOD_SHIFT), true},
-        {"held Ctrl+Q", key_event('q', MEDIA_MOD_CTRL, true), true},
-        {"Esc", key_event(MEDIA_KEY_ESCAPE, 0), true},
+        {"window closed", event_quit(), false},
+        {"Ctrl+Q", event_key('q', MEDIA_MOD_CTRL), false},
+        {"Alt+Q", event_key('q', MEDIA_MOD_ALT), false},
+        {"Ctrl+Shift+Q", event_key('q', MEDIA_MOD_CTRL | MEDIA_MOD_SHIFT), false},
+        {"plain q", event_key('q', 0), true},
+        {"Shift+Q", event_key('q', MEDIA_MOD_SHIFT), true},
+        {"held Ctrl+Q", event_key('q', MEDIA_MOD_CTRL, true), true},
+        {"Esc", event_key(MEDIA_KEY_ESCAPE, 0), true},
         {"a click", click, true},
     };
     for (const Case& c : cases) {
@@ -309,11 +298,11 @@ TEST(ShellDispatch, FullScreenKeysToggleTheWindow) {
         bool toggles;
     };
     const Case cases[] = {
-        {"F11", key_event(MEDIA_KEY_F11, 0), true},
-        {"Alt+Return", key_event(MEDIA_KEY_RETURN, MEDIA_MOD_ALT), true},
-        {"Return", key_event(MEDIA_KEY_RETURN, 0), false},
-        {"held F11", key_event(MEDIA_KEY_F11, 0, true), false},
-        {"F11 again", key_event(MEDIA_KEY_F11, MEDIA_MOD_SHIFT), true},
+        {"F11", event_key(MEDIA_KEY_F11, 0), true},
+        {"Alt+Return", event_key(MEDIA_KEY_RETURN, MEDIA_MOD_ALT), true},
+        {"Return", event_key(MEDIA_KEY_RETURN, 0), false},
+        {"held F11", event_key(MEDIA_KEY_F11, 0, true), false},
+        {"F11 again", event_key(MEDIA_KEY_F11, MEDIA_MOD_SHIFT), true},
     };
     for (const Case& c : cases) {
         const bool before = media_window_fullscreen(shell.window);

@@ -19,6 +19,7 @@
 #include "media.h"
 #include "play.h"
 #include "support/play_round.h"
+#include "support/events.h"
 #include "support/headless_screen.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -32,29 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void no_sound(int, int) {}
-
-MediaEvent key(int32_t code, uint32_t mods = 0, bool repeat = false) {
-    MediaEvent ev;
-    ev.type = MEDIA_EVENT_KEY;
-    ev.key = code;
-    ev.mods = mods;
-    ev.repeat = repeat;
-    return ev;
-}
-
-MediaEvent pointer(MediaEventType type, float x, float y) {
-    MediaEvent ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    return ev;
-}
-
-MediaEvent quit_request() {
-    MediaEvent ev;
-    ev.type = MEDIA_EVENT_QUIT;
-    return ev;
-}
 
 // The centre of the abort and quit box's buttons.
 struct Point {
@@ -150,7 +128,7 @@ TEST_F(Routing, FocusFollowsThePrecedenceOfBoxQuestionOverlayGameSelection) {
         shell.confirm = c.confirm;
         shell.overlay = c.overlay;
         shell.boards_from_selection = false;
-        send(key(MEDIA_KEY_ESCAPE));
+        send(event_key(MEDIA_KEY_ESCAPE));
         EXPECT_EQ(shell.confirm, c.confirm_after);
         EXPECT_EQ(shell.overlay, c.overlay_after);
         EXPECT_EQ(shell.game, c.game_after);
@@ -168,12 +146,12 @@ TEST_F(Routing, SelectionScreenKeysStartAGameOrShowTheBoards) {
         bool keep_running;
     };
     const Case cases[] = {
-        {key('b'), 2, 2, true},
-        {key('d'), 6, 6, true},
-        {key('b', MEDIA_MOD_CTRL), 0, 1, true},
-        {key('b', 0, true), 0, 1, true},        // an auto-repeat
-        {key(MEDIA_KEY_RETURN), 0, 1, true},    // boards: without a book nothing shows
-        {key('q', MEDIA_MOD_ALT), 0, 1, false},
+        {event_key('b'), 2, 2, true},
+        {event_key('d'), 6, 6, true},
+        {event_key('b', MEDIA_MOD_CTRL), 0, 1, true},
+        {event_key('b', 0, true), 0, 1, true},        // an auto-repeat
+        {event_key(MEDIA_KEY_RETURN), 0, 1, true},    // boards: without a book nothing shows
+        {event_key('q', MEDIA_MOD_ALT), 0, 1, false},
     };
     for (const Case& c : cases) {
         shell.game = 0;
@@ -189,15 +167,15 @@ TEST_F(Routing, SelectionScreenKeysStartAGameOrShowTheBoards) {
 
 TEST_F(Routing, BeforeThePlayIsBuiltOnlyTheQuitKeysAct) {
     shell.game = 3;  // chosen, not built yet
-    for (const MediaEvent& ev : {key(MEDIA_KEY_ESCAPE), key('a', MEDIA_MOD_CTRL), key(MEDIA_KEY_SPACE)}) {
+    for (const MediaEvent& ev : {event_key(MEDIA_KEY_ESCAPE), event_key('a', MEDIA_MOD_CTRL), event_key(MEDIA_KEY_SPACE)}) {
         send(ev);
         EXPECT_EQ(shell.confirm, CONFIRM_NONE);
         EXPECT_TRUE(shell.keep_running);
     }
-    send(quit_request());
+    send(event_quit());
     EXPECT_FALSE(shell.keep_running) << "nothing to lose yet: the window closes";
     shell.keep_running = true;
-    send(key('q', MEDIA_MOD_CTRL));
+    send(event_key('q', MEDIA_MOD_CTRL));
     EXPECT_FALSE(shell.keep_running);
 }
 
@@ -211,20 +189,20 @@ TEST_F(Routing, GameKeysPauseAbortAndQuitWithTheirModifiers) {
         Confirm confirm;
     };
     const Case cases[] = {
-        {"Space", key(MEDIA_KEY_SPACE), true, CONFIRM_NONE},
-        {"held Space", key(MEDIA_KEY_SPACE, 0, true), false, CONFIRM_NONE},
-        {"Ctrl+P", key('p', MEDIA_MOD_CTRL), true, CONFIRM_NONE},
-        {"Alt+P", key('p', MEDIA_MOD_ALT), true, CONFIRM_NONE},
-        {"plain p", key('p'), false, CONFIRM_NONE},
-        {"Esc", key(MEDIA_KEY_ESCAPE), false, CONFIRM_ABORT},
-        {"held Esc", key(MEDIA_KEY_ESCAPE, 0, true), false, CONFIRM_NONE},
-        {"Ctrl+A", key('a', MEDIA_MOD_CTRL), false, CONFIRM_ABORT},
-        {"Alt+A", key('a', MEDIA_MOD_ALT), false, CONFIRM_ABORT},
-        {"plain a", key('a'), false, CONFIRM_NONE},
-        {"Ctrl+Q", key('q', MEDIA_MOD_CTRL), false, CONFIRM_QUIT},
-        {"Alt+Q", key('q', MEDIA_MOD_ALT), false, CONFIRM_QUIT},
-        {"plain q", key('q'), false, CONFIRM_NONE},
-        {"Return", key(MEDIA_KEY_RETURN), false, CONFIRM_NONE},
+        {"Space", event_key(MEDIA_KEY_SPACE), true, CONFIRM_NONE},
+        {"held Space", event_key(MEDIA_KEY_SPACE, 0, true), false, CONFIRM_NONE},
+        {"Ctrl+P", event_key('p', MEDIA_MOD_CTRL), true, CONFIRM_NONE},
+        {"Alt+P", event_key('p', MEDIA_MOD_ALT), true, CONFIRM_NONE},
+        {"plain p", event_key('p'), false, CONFIRM_NONE},
+        {"Esc", event_key(MEDIA_KEY_ESCAPE), false, CONFIRM_ABORT},
+        {"held Esc", event_key(MEDIA_KEY_ESCAPE, 0, true), false, CONFIRM_NONE},
+        {"Ctrl+A", event_key('a', MEDIA_MOD_CTRL), false, CONFIRM_ABORT},
+        {"Alt+A", event_key('a', MEDIA_MOD_ALT), false, CONFIRM_ABORT},
+        {"plain a", event_key('a'), false, CONFIRM_NONE},
+        {"Ctrl+Q", event_key('q', MEDIA_MOD_CTRL), false, CONFIRM_QUIT},
+        {"Alt+Q", event_key('q', MEDIA_MOD_ALT), false, CONFIRM_QUIT},
+        {"plain q", event_key('q'), false, CONFIRM_NONE},
+        {"Return", event_key(MEDIA_KEY_RETURN), false, CONFIRM_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,19 +226,19 @@ TEST_F(Routing, TheBetweenWaveOverlayTakesEscAndSpaceAndBlocksAbortAndQuit) {
         int state_after;
     };
     const Case cases[] = {
-        {"Esc on the start box is its cancel", 0, key(MEDIA_KEY_ESCAPE), 2},
-        {"Space on the start box is its OK", 0, key(MEDIA_KEY_SPACE), 2},
-        {"Return on the start box", 0, key(MEDIA_KEY_RETURN), 2},
-        {"keypad Enter on the start box", 0, key(MEDIA_KEY_KP_ENTER), 2},
-        {"i opens the instructions", 0, key('i'), 1},
-        {"Ctrl+Q on the start box does nothing", 0, key('q', MEDIA_MOD_CTRL), 0},
-        {"Alt+A on the start box does nothing", 0, key('a', MEDIA_MOD_ALT), 0},
-        {"Ctrl+P on the start box does not pause", 0, key('p', MEDIA_MOD_CTRL), 0},
-        {"Ctrl+5 on the start box goes to the overlay", 0, key('5', MEDIA_MOD_CTRL), 0},
-        {"Esc on the instructions does nothing", 1, key(MEDIA_KEY_ESCAPE), 1},
-        {"Ctrl+Q on the wave box does nothing", 9, key('q', MEDIA_MOD_CTRL), 9},
-        {"Esc on the wave box dismisses it", 9, key(MEDIA_KEY_ESCAPE), 2},
-        {"Space on the wave box is its OK", 9, key(MEDIA_KEY_SPACE), 2},
+        {"Esc on the start box is its cancel", 0, event_key(MEDIA_KEY_ESCAPE), 2},
+        {"Space on the start box is its OK", 0, event_key(MEDIA_KEY_SPACE), 2},
+        {"Return on the start box", 0, event_key(MEDIA_KEY_RETURN), 2},
+        {"keypad Enter on the start box", 0, event_key(MEDIA_KEY_KP_ENTER), 2},
+        {"i opens the instructions", 0, event_key('i'), 1},
+        {"Ctrl+Q on the start box does nothing", 0, event_key('q', MEDIA_MOD_CTRL), 0},
+        {"Alt+A on the start box does nothing", 0, event_key('a', MEDIA_MOD_ALT), 0},
+        {"Ctrl+P on the start box does not pause", 0, event_key('p', MEDIA_MOD_CTRL), 0},
+        {"Ctrl+5 on the start box goes to the overlay", 0, event_key('5', MEDIA_MOD_CTRL), 0},
+        {"Esc on the instructions does nothing", 1, event_key(MEDIA_KEY_ESCAPE), 1},
+        {"Ctrl+Q on the wave box does nothing", 9, event_key('q', MEDIA_MOD_CTRL), 9},
+        {"Esc on the wave box dismisses it", 9, event_key(MEDIA_KEY_ESCAPE), 2},
+        {"Space on the wave box is its OK", 9, event_key(MEDIA_KEY_SPACE), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,27 +266,27 @@ TEST_F(Routing, APausedGameResumesOnOrdinaryKeysOnly) {
         bool resumes;
     };
     const Case cases[] = {
-        {"keypad Enter", key(MEDIA_KEY_KP_ENTER), false},
-        {"Up", key(MEDIA_KEY_UP), false},
-        {"Left", key(MEDIA_KEY_LEFT), false},
-        {"F1", key(MEDIA_KEY_F1), false},
-        {"F12", key(MEDIA_KEY_F12), false},
-        {"F24", key(MEDIA_KEY_F24), false},
-        {"Caps Lock", key(MEDIA_KEY_CAPSLOCK), false},
-        {"left Ctrl", key(MEDIA_KEY_LCTRL, MEDIA_MOD_CTRL), false},
-        {"right Shift", key(MEDIA_KEY_RSHIFT, MEDIA_MOD_SHIFT), false},
-        {"left Alt", key(MEDIA_KEY_LALT, MEDIA_MOD_ALT), false},
-        {"right GUI", key(MEDIA_KEY_RGUI, MEDIA_MOD_GUI), false},
-        {"Delete", key(MEDIA_KEY_DELETE), false},
-        {"Menu", key(MEDIA_KEY_MENU), false},
-        {"held Space", key(MEDIA_KEY_SPACE, 0, true), false},
-        {"Space", key(MEDIA_KEY_SPACE), true},
-        {"Return", key(MEDIA_KEY_RETURN), true},
-        {"a letter", key('x'), true},
-        {"Ctrl+P", key('p', MEDIA_MOD_CTRL), true},
-        {"Tab", key(MEDIA_KEY_TAB), true},
-        {"the key after F24", key(MEDIA_KEY_F24 + 1), true},
-        {"Ctrl+5", key('5', MEDIA_MOD_CTRL), true},
+        {"keypad Enter", event_key(MEDIA_KEY_KP_ENTER), false},
+        {"Up", event_key(MEDIA_KEY_UP), false},
+        {"Left", event_key(MEDIA_KEY_LEFT), false},
+        {"F1", event_key(MEDIA_KEY_F1), false},
+        {"F12", event_key(MEDIA_KEY_F12), false},
+        {"F24", event_key(MEDIA_KEY_F24), false},
+        {"Caps Lock", event_key(MEDIA_KEY_CAPSLOCK), false},
+        {"left Ctrl", event_key(MEDIA_KEY_LCTRL, MEDIA_MOD_CTRL), false},
+        {"right Shift", event_key(MEDIA_KEY_RSHIFT, MEDIA_MOD_SHIFT), false},
+        {"left Alt", event_key(MEDIA_KEY_LALT, MEDIA_MOD_ALT), false},
+        {"right GUI", event_key(MEDIA_KEY_RGUI, MEDIA_MOD_GUI), false},
+        {"Delete", event_key(MEDIA_KEY_DELETE), false},
+        {"Menu", event_key(MEDIA_KEY_MENU), false},
+        {"held Space", event_key(MEDIA_KEY_SPACE, 0, true), false},
+        {"Space", event_key(MEDIA_KEY_SPACE), true},
+        {"Return", event_key(MEDIA_KEY_RETURN), true},
+        {"a letter", event_key('x'), true},
+        {"Ctrl+P", event_key('p', MEDIA_MOD_CTRL), true},
+        {"Tab", event_key(MEDIA_KEY_TAB), true},
+        {"the key after F24", event_key(MEDIA_KEY_F24 + 1), true},
+        {"Ctrl+5", event_key('5', MEDIA_MOD_CTRL), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,10 +303,10 @@ TEST_F(Routing, APausedGameResumesOnOrdinaryKeysOnly) {
 TEST_F(Routing, EscOnAPausedGameAsksToAbortAndNoResumesIt) {
     PlayState* p = start();
     ASSERT_EQ(play_pause(p), 1);
-    send(key(MEDIA_KEY_ESCAPE));
+    send(event_key(MEDIA_KEY_ESCAPE));
     EXPECT_EQ(shell.confirm, CONFIRM_ABORT);
     EXPECT_EQ(play_paused(p), 1);
-    send(key('n'));
+    send(event_key('n'));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     EXPECT_EQ(play_paused(p), 0);
 }
@@ -381,28 +359,28 @@ TEST_F(RoutingVolume, CtrlDigitSetsTheVolumeDuringPlayAndResumesAPause) {
     const int full = loudness();
     ASSERT_EQ(full, 228);
 
-    send(key('0', MEDIA_MOD_CTRL));
+    send(event_key('0', MEDIA_MOD_CTRL));
     EXPECT_EQ(loudness(), -1) << "step 0 is silent";
-    send(key('5', MEDIA_MOD_CTRL));
+    send(event_key('5', MEDIA_MOD_CTRL));
     const int five = loudness();
     EXPECT_GT(five, 128);
     EXPECT_LT(five, full);
     EXPECT_EQ(play_paused(p), 0) << "the volume key does not pause";
 
-    send(key('9', MEDIA_MOD_CTRL, true));
+    send(event_key('9', MEDIA_MOD_CTRL, true));
     EXPECT_EQ(loudness(), five) << "an auto-repeat is ignored";
-    send(key('9'));
+    send(event_key('9'));
     EXPECT_EQ(loudness(), five) << "a digit without Ctrl is no volume key";
 
     ASSERT_EQ(play_pause(p), 1);
-    send(key('9', MEDIA_MOD_CTRL));
+    send(event_key('9', MEDIA_MOD_CTRL));
     EXPECT_EQ(play_paused(p), 0) << "during a pause it resumes";
     EXPECT_EQ(loudness(), five) << "and leaves the volume";
 
     play_free(p);
     shell.plays[0] = nullptr;
     p = start(1, false);  // the start box is up
-    send(key('9', MEDIA_MOD_CTRL));
+    send(event_key('9', MEDIA_MOD_CTRL));
     EXPECT_EQ(loudness(), five) << "no volume change while the overlay asks";
 }
 
@@ -428,26 +406,26 @@ TEST_F(Routing, PointerMovesReachThePlayOnlyWithNothingOverIt) {
         shell.confirm = c.confirm;
         shell.overlay = c.overlay;
         x += 10;
-        send(pointer(MEDIA_EVENT_MOTION, x + 0.7f, 33.2f));
+        send(event_pointer(MEDIA_EVENT_MOTION, x + 0.7f, 33.2f));
         EXPECT_EQ(game_of()->cursor_x == static_cast<int>(x), c.reaches) << c.what;
     }
 }
 
 TEST_F(Routing, PressClicksAPlayingGameAndAPausedGameResumesOnRelease) {
     PlayState* p = start();
-    send(pointer(MEDIA_EVENT_PRESS, 120.5f, 200));
+    send(event_pointer(MEDIA_EVENT_PRESS, 120.5f, 200));
     EXPECT_EQ(game_of()->clicks, 1);
     EXPECT_EQ(game_of()->cursor_x, 120) << "the press brings its position";
-    send(pointer(MEDIA_EVENT_RELEASE, 130, 200));
+    send(event_pointer(MEDIA_EVENT_RELEASE, 130, 200));
     EXPECT_EQ(game_of()->cursor_x, 130);
     EXPECT_FALSE(shell.press_paused);
 
     ASSERT_EQ(play_pause(p), 1);
-    send(pointer(MEDIA_EVENT_PRESS, 300, 200));
+    send(event_pointer(MEDIA_EVENT_PRESS, 300, 200));
     EXPECT_TRUE(shell.press_paused);
     EXPECT_EQ(game_of()->clicks, 1) << "a paused game takes no click";
     EXPECT_EQ(play_paused(p), 1) << "not on the press";
-    send(pointer(MEDIA_EVENT_RELEASE, 300, 200));
+    send(event_pointer(MEDIA_EVENT_RELEASE, 300, 200));
     EXPECT_EQ(play_paused(p), 0) << "on the release";
     EXPECT_FALSE(shell.press_paused);
     EXPECT_EQ(game_of()->clicks, 1);
@@ -456,11 +434,11 @@ TEST_F(Routing, PressClicksAPlayingGameAndAPausedGameResumesOnRelease) {
 TEST_F(Routing, ReleaseUnderTheBoxDoesNotResumeTheGameBelow) {
     PlayState* p = start();
     ASSERT_EQ(play_pause(p), 1);
-    send(pointer(MEDIA_EVENT_PRESS, 300, 200));
+    send(event_pointer(MEDIA_EVENT_PRESS, 300, 200));
     ASSERT_TRUE(shell.press_paused);
-    send(key('a', MEDIA_MOD_CTRL));
+    send(event_key('a', MEDIA_MOD_CTRL));
     ASSERT_EQ(shell.confirm, CONFIRM_ABORT);
-    send(pointer(MEDIA_EVENT_RELEASE, 300, 200));
+    send(event_pointer(MEDIA_EVENT_RELEASE, 300, 200));
     EXPECT_EQ(play_paused(p), 1);
     EXPECT_FALSE(shell.press_paused);
     EXPECT_EQ(shell.confirm, CONFIRM_ABORT);
@@ -490,7 +468,7 @@ TEST_F(Routing, PressesOnTheBoxButtonsAnswerIt) {
         shell.keep_running = true;
         shell.confirm = c.confirm;
         const int clicks = game_of()->clicks;
-        send(pointer(MEDIA_EVENT_PRESS, c.at.x, c.at.y));
+        send(event_pointer(MEDIA_EVENT_PRESS, c.at.x, c.at.y));
         EXPECT_EQ(shell.confirm, c.confirm_after);
         EXPECT_EQ(shell.game, c.game_after);
         EXPECT_EQ(shell.plays[0] != nullptr, c.game_after == 1)
@@ -521,12 +499,12 @@ TEST_F(Routing, ConfirmButtonsHitTestIncludesTheTopLeftEdgesOnly) {
 
 TEST_F(Routing, SelectionPanelsStartAGameOnARelease) {
     with_select();
-    send(pointer(MEDIA_EVENT_PRESS, 44 + 10, 98 + 10));  // the first panel
+    send(event_pointer(MEDIA_EVENT_PRESS, 44 + 10, 98 + 10));  // the first panel
     EXPECT_EQ(shell.game, 0);
-    send(pointer(MEDIA_EVENT_RELEASE, 191 + 10, 98 + 10));  // released on another
+    send(event_pointer(MEDIA_EVENT_RELEASE, 191 + 10, 98 + 10));  // released on another
     EXPECT_EQ(shell.game, 0);
-    send(pointer(MEDIA_EVENT_PRESS, 191 + 10, 98 + 10));
-    send(pointer(MEDIA_EVENT_RELEASE, 191 + 20, 98 + 20));
+    send(event_pointer(MEDIA_EVENT_PRESS, 191 + 10, 98 + 10));
+    send(event_pointer(MEDIA_EVENT_RELEASE, 191 + 20, 98 + 20));
     EXPECT_EQ(shell.game, 2);
     EXPECT_EQ(shell.chosen, 2);
     EXPECT_EQ(shell.overlay, OVERLAY_NONE);
@@ -536,22 +514,22 @@ TEST_F(Routing, SelectionPanelsStartAGameOnARelease) {
 
 TEST_F(Routing, ClosingTheWindowDuringAGameAsksFirst) {
     PlayState* p = start();
-    send(quit_request());
+    send(event_quit());
     EXPECT_EQ(shell.confirm, CONFIRM_QUIT);
     EXPECT_TRUE(shell.keep_running);
-    send(quit_request());
+    send(event_quit());
     EXPECT_EQ(shell.confirm, CONFIRM_QUIT) << "a second close is ignored";
     EXPECT_TRUE(shell.keep_running);
 
     TestClock::ms += 17 * 20;
-    send(key('n'));
+    send(event_key('n'));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     const int pumps = game_of()->pumps;
     play_tick(p);
     EXPECT_EQ(game_of()->pumps, pumps) << "caught up: the count restarts from the answer";
 
-    send(quit_request());
-    send(key(MEDIA_KEY_RETURN));
+    send(event_quit());
+    send(event_key(MEDIA_KEY_RETURN));
     EXPECT_FALSE(shell.keep_running);
 }
 
@@ -563,14 +541,14 @@ TEST_F(Routing, TheBoxAnswersToItsKeysAndIgnoresTheRest) {
         int game_after;
     };
     const Case cases[] = {
-        {"y", key('y'), CONFIRM_NONE, 0},
-        {"Return", key(MEDIA_KEY_RETURN), CONFIRM_NONE, 0},
-        {"keypad Enter", key(MEDIA_KEY_KP_ENTER), CONFIRM_NONE, 0},
-        {"n", key('n'), CONFIRM_NONE, 1},
-        {"Esc", key(MEDIA_KEY_ESCAPE), CONFIRM_NONE, 1},
-        {"Space", key(MEDIA_KEY_SPACE), CONFIRM_ABORT, 1},
-        {"Ctrl+Q", key('q', MEDIA_MOD_CTRL), CONFIRM_ABORT, 1},
-        {"held y", key('y', 0, true), CONFIRM_ABORT, 1},
+        {"y", event_key('y'), CONFIRM_NONE, 0},
+        {"Return", event_key(MEDIA_KEY_RETURN), CONFIRM_NONE, 0},
+        {"keypad Enter", event_key(MEDIA_KEY_KP_ENTER), CONFIRM_NONE, 0},
+        {"n", event_key('n'), CONFIRM_NONE, 1},
+        {"Esc", event_key(MEDIA_KEY_ESCAPE), CONFIRM_NONE, 1},
+        {"Space", event_key(MEDIA_KEY_SPACE), CONFIRM_ABORT, 1},
+        {"Ctrl+Q", event_key('q', MEDIA_MOD_CTRL), CONFIRM_ABORT, 1},
+        {"held y", event_key('y', 0, true), CONFIRM_ABORT, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -603,7 +581,7 @@ TEST_F(Routing, QuitRequestsOutsideAGame) {
         shell.overlay = c.overlay;
         shell.confirm = c.confirm;
         shell.keep_running = true;
-        send(quit_request());
+        send(event_quit());
         EXPECT_EQ(shell.keep_running, c.keep_running) << c.what;
         EXPECT_EQ(shell.confirm, c.confirm) << c.what;
     }
@@ -621,28 +599,28 @@ TEST_F(Routing, OverlayKeysCloseTheBoardsOrAskToClear) {
         bool keep_running;
     };
     const Case cases[] = {
-        {"r on the boards", OVERLAY_BOARDS, key('r'), OVERLAY_BOARDS, CONFIRM_RESET_GAME, true},
-        {"Shift+R on the boards", OVERLAY_BOARDS, key('r', MEDIA_MOD_SHIFT), OVERLAY_BOARDS,
+        {"r on the boards", OVERLAY_BOARDS, event_key('r'), OVERLAY_BOARDS, CONFIRM_RESET_GAME, true},
+        {"Shift+R on the boards", OVERLAY_BOARDS, event_key('r', MEDIA_MOD_SHIFT), OVERLAY_BOARDS,
          CONFIRM_ERASE_ALL, true},
-        {"Ctrl+R on the boards", OVERLAY_BOARDS, key('r', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
+        {"Ctrl+R on the boards", OVERLAY_BOARDS, event_key('r', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
          CONFIRM_NONE, true},
-        {"Return on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_RETURN), OVERLAY_NONE, CONFIRM_NONE,
+        {"Return on the boards", OVERLAY_BOARDS, event_key(MEDIA_KEY_RETURN), OVERLAY_NONE, CONFIRM_NONE,
          true},
-        {"keypad Enter on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_KP_ENTER), OVERLAY_NONE,
+        {"keypad Enter on the boards", OVERLAY_BOARDS, event_key(MEDIA_KEY_KP_ENTER), OVERLAY_NONE,
          CONFIRM_NONE, true},
-        {"Space on the boards", OVERLAY_BOARDS, key(MEDIA_KEY_SPACE), OVERLAY_BOARDS, CONFIRM_NONE,
+        {"Space on the boards", OVERLAY_BOARDS, event_key(MEDIA_KEY_SPACE), OVERLAY_BOARDS, CONFIRM_NONE,
          true},
-        {"Ctrl+Q on the boards", OVERLAY_BOARDS, key('q', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
+        {"Ctrl+Q on the boards", OVERLAY_BOARDS, event_key('q', MEDIA_MOD_CTRL), OVERLAY_BOARDS,
          CONFIRM_NONE, false},
-        {"Alt+Q on the game over box", OVERLAY_GAME_OVER, key('q', MEDIA_MOD_ALT),
+        {"Alt+Q on the game over box", OVERLAY_GAME_OVER, event_key('q', MEDIA_MOD_ALT),
          OVERLAY_GAME_OVER, CONFIRM_NONE, true},
-        {"Ctrl+Q in name entry", OVERLAY_NAME, key('q', MEDIA_MOD_CTRL), OVERLAY_NAME, CONFIRM_NONE,
+        {"Ctrl+Q in name entry", OVERLAY_NAME, event_key('q', MEDIA_MOD_CTRL), OVERLAY_NAME, CONFIRM_NONE,
          true},
-        {"Space on the game over box", OVERLAY_GAME_OVER, key(MEDIA_KEY_SPACE), OVERLAY_BOARDS,
+        {"Space on the game over box", OVERLAY_GAME_OVER, event_key(MEDIA_KEY_SPACE), OVERLAY_BOARDS,
          CONFIRM_NONE, true},
-        {"Return in name entry", OVERLAY_NAME, key(MEDIA_KEY_RETURN), OVERLAY_BOARDS, CONFIRM_NONE,
+        {"Return in name entry", OVERLAY_NAME, event_key(MEDIA_KEY_RETURN), OVERLAY_BOARDS, CONFIRM_NONE,
          true},
-        {"a letter in name entry", OVERLAY_NAME, key('x'), OVERLAY_NAME, CONFIRM_NONE, true},
+        {"a letter in name entry", OVERLAY_NAME, event_key('x'), OVERLAY_NAME, CONFIRM_NONE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -664,7 +642,7 @@ TEST_F(Routing, OverlayKeysCloseTheBoardsOrAskToClear) {
 }
 
 TEST_F(Routing, ClearingQuestionAnswersGiveTheBoardsAFreshDeadline) {
-    for (const MediaEvent& ev : {key('y'), key('n'), key(MEDIA_KEY_ESCAPE), key(MEDIA_KEY_RETURN)}) {
+    for (const MediaEvent& ev : {event_key('y'), event_key('n'), event_key(MEDIA_KEY_ESCAPE), event_key(MEDIA_KEY_RETURN)}) {
         shell.overlay = OVERLAY_BOARDS;
         shell.confirm = CONFIRM_RESET_GAME;
         shell.boards_deadline = 0;
@@ -674,7 +652,7 @@ TEST_F(Routing, ClearingQuestionAnswersGiveTheBoardsAFreshDeadline) {
         EXPECT_GE(shell.boards_deadline, static_cast<int64_t>(std::time(nullptr)) + 14) << ev.key;
     }
     shell.confirm = CONFIRM_ERASE_ALL;
-    send(key('x'));
+    send(event_key('x'));
     EXPECT_EQ(shell.confirm, CONFIRM_ERASE_ALL) << "other keys are ignored";
 }
 
@@ -694,7 +672,7 @@ TEST_F(Routing, FullScreenTogglesInEveryMode) {
         shell.overlay = c.overlay;
         shell.confirm = c.confirm;
         const bool before = media_window_fullscreen(shell.window);
-        send(key(MEDIA_KEY_RETURN, MEDIA_MOD_ALT));
+        send(event_key(MEDIA_KEY_RETURN, MEDIA_MOD_ALT));
         EXPECT_NE(media_window_fullscreen(shell.window), before) << c.what;
         EXPECT_EQ(shell.overlay, c.overlay) << c.what << ": Alt+Return is not Return";
         EXPECT_EQ(shell.confirm, c.confirm) << c.what;
