@@ -20,6 +20,7 @@
 #include "select.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
+#include "support/shell_test.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/program_run.h"
@@ -28,33 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void no_sound(int, int) {}
-
 // ---- the steps, in the shell's frame ------------------------------------------
 
-class HookSteps : public ::testing::Test {
+class HookSteps : public ShellTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(screen.open("hooks")) << media_error();
-        shell.window = screen.window;
-        shell.renderer = screen.renderer;
-        between_set_sound(no_sound);
-    }
-    void TearDown() override {
-        for (PlayState*& p : shell.plays) {
-            play_free(p);
-            p = nullptr;
-        }
-        between_set_sound(nullptr);
-        screen.close();
-    }
-
     // Game 1 just built, its start box up, with the given hooks.
     PlayRound* start(int ticks, int fire, bool interactive) {
-        for (PlayState*& p : shell.plays) {
-            play_free(p);
-            p = nullptr;
-        }
+        free_plays();
         shell.plays[0] = play_load_ops(shell.renderer, nullptr, 1, &k_play_round_ops);
         EXPECT_NE(shell.plays[0], nullptr);
         shell.game = shell.chosen = 1;
@@ -65,10 +46,6 @@ protected:
         shell.overlay = OVERLAY_NONE;
         return shell.plays[0] ? play_round_of(shell.plays[0]->game) : nullptr;
     }
-
-    TestClock clock{1000};
-    HeadlessScreen screen;  // the shell's window and renderer
-    Shell shell;
 };
 
 TEST_F(HookSteps, ScreenshotModeRunsTheStepsWithTheActionEveryFirePeriod) {

@@ -21,6 +21,7 @@
 #include "support/play_round.h"
 #include "support/events.h"
 #include "support/headless_screen.h"
+#include "support/shell_test.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "select.h"
@@ -32,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void no_sound(int, int) {}
-
 // The centre of the abort and quit box's buttons.
 struct Point {
     float x, y;
@@ -44,26 +43,8 @@ Point confirm_button(bool yes) {
     return {static_cast<float>(bx + (yes ? 34 : 148) + 37), static_cast<float>(by + 78 + 17)};
 }
 
-class Routing : public ::testing::Test {
+class Routing : public ShellTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(screen.open("routing")) << media_error();
-        shell.window = screen.window;
-        shell.renderer = screen.renderer;
-        between_set_sound(no_sound);
-    }
-
-    void TearDown() override {
-        for (PlayState*& p : shell.plays) {
-            play_free(p);
-            p = nullptr;
-        }
-        select_free(shell.select);
-        between_set_sound(nullptr);
-        text_close();
-        screen.close();
-    }
-
     // Game `round` in play with the test game; with `playing` its start box
     // is already dismissed and it has been ticked once.
     PlayState* start(int round = 1, bool playing = true) {
@@ -91,10 +72,6 @@ protected:
         shell.select->origin_x = 0;
         shell.select->origin_y = 0;
     }
-
-    TestClock clock{1000};
-    HeadlessScreen screen;  // the shell's window and renderer
-    Shell shell;
 };
 
 // ---- focus ---------------------------------------------------------------------------
