@@ -20,7 +20,7 @@
 #include "select.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
-#include "support/shell_test.h"
+#include "support/shell_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/program_run.h"

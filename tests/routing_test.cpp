@@ -21,7 +21,7 @@
 #include "support/play_round.h"
 #include "support/events.h"
 #include "support/headless_screen.h"
-#include "support/shell_test.h"
+#include "support/shell_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "select.h"

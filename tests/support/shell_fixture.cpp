@@ -1,4 +1,4 @@
-#include "support/shell_test.h"
+#include "support/shell_fixture.h"
 
 #include "between.h"
 #include "media.h"
