@@ -454,6 +454,28 @@ inline void art_fill_round(ArtImage& img, int x, int y, int w, int h, int r, int
         }
 }
 
+inline void art_line(ArtImage& img, int x0, int y0, int x1, int y1, int colour, int thick) {
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, e = dx + dy;
+    int lo = -(thick - 1) / 2, hi = thick / 2;
+    for (;;) {
+        for (int ty = lo; ty <= hi; ++ty)
+            for (int tx = lo; tx <= hi; ++tx)
+                art_plot(img, x0 + tx, y0 + ty, colour);
+        if (x0 == x1 && y0 == y1)
+            break;
+        int e2 = 2 * e;
+        if (e2 >= dy) {
+            e += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            e += dx;
+            y0 += sy;
+        }
+    }
+}
+
 inline void art_fill_polygon(ArtImage& img, const std::vector<int>& pts, int colour) {
     size_t n = pts.size() / 2;
     int top = pts[1], bottom = pts[1];
@@ -477,48 +499,9 @@ inline void art_fill_polygon(ArtImage& img, const std::vector<int>& pts, int col
                 art_plot(img, x, y, colour);
     }
     // Edges too, so that thin shapes keep every corner.
-    for (size_t i = 0; i < n; ++i) {
-        int x0 = pts[2 * i], y0 = pts[2 * i + 1];
-        int x1 = pts[2 * ((i + 1) % n)], y1 = pts[2 * ((i + 1) % n) + 1];
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-        int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, e = dx + dy;
-        for (;;) {
-            art_plot(img, x0, y0, colour);
-            if (x0 == x1 && y0 == y1)
-                break;
-            int e2 = 2 * e;
-            if (e2 >= dy) {
-                e += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                e += dx;
-                y0 += sy;
-            }
-        }
-    }
-}
-
-inline void art_line(ArtImage& img, int x0, int y0, int x1, int y1, int colour, int thick) {
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, e = dx + dy;
-    int lo = -(thick - 1) / 2, hi = thick / 2;
-    for (;;) {
-        for (int ty = lo; ty <= hi; ++ty)
-            for (int tx = lo; tx <= hi; ++tx)
-                art_plot(img, x0 + tx, y0 + ty, colour);
-        if (x0 == x1 && y0 == y1)
-            break;
-        int e2 = 2 * e;
-        if (e2 >= dy) {
-            e += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            e += dx;
-            y0 += sy;
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        art_line(img, pts[2 * i], pts[2 * i + 1], pts[2 * ((i + 1) % n)],
+                 pts[2 * ((i + 1) % n) + 1], colour, 1);
 }
 
 inline void art_flood(ArtImage& img, int x, int y, int colour) {
