@@ -182,6 +182,15 @@ const char* font_path(int face, int candidate) {
     return candidate < count ? k_path[face][candidate] : nullptr;
 }
 
+// A measured size of the face, or the fallback's without fonts.
+int metric(const int32_t (&table)[k_faces][k_sizes], int size, int bold) {
+    const int face = face_index(bold);
+    if (face < 0) return k_fallback_px;
+    const int s = size_index(size);
+    measure(face, s);
+    return table[face][s];
+}
+
 }  // namespace
 
 int text_open(MediaRenderer* renderer) {
@@ -233,21 +242,9 @@ int text_width(const char* str, int size, int bold) {
     return width;
 }
 
-int text_ascent(int size, int bold) {
-    const int face = face_index(bold);
-    if (face < 0) return k_fallback_px;
-    const int s = size_index(size);
-    measure(face, s);
-    return ascent_px[face][s];
-}
+int text_ascent(int size, int bold) { return metric(ascent_px, size, bold); }
 
-int text_line(int size, int bold) {
-    const int face = face_index(bold);
-    if (face < 0) return k_fallback_px;
-    const int s = size_index(size);
-    measure(face, s);
-    return line_px[face][s];
-}
+int text_line(int size, int bold) { return metric(line_px, size, bold); }
 
 void text_draw(MediaRenderer* renderer, float x, float y, const char* str, int size, int bold,
                int r, int g, int b) {
