@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "media.h"
 #include "pic.h"
+#include "scene.h"
 #include "select.h"
 #include "text.h"
 
@@ -22,16 +23,14 @@ namespace {
 
 constexpr int k_frame_w = 640;
 constexpr int k_frame_h = 480;
-constexpr int k_ms_per_tick = 17;
 constexpr int k_ticks_per_pump = 3;   // the game moves at most once per 51 ms
 constexpr int k_supply_grant = 20;    // pies or comics for a finished wave
 constexpr int k_text_size = 9;
 constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on
 constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
 
-// Tick numbers are kept in 32 bits, as the games take them.
-int32_t tick_of(uint64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(ms / k_ms_per_tick)); }
-int32_t tick_now() { return tick_of(clock_ms()); }
+// The games take the animation clock's ticks.
+int32_t tick_now() { return scene_tick_of(clock_ms()); }
 
 // The overlay takes the pointer while it shows a box or counts a bonus.
 bool overlay_takes_pointer(const PlayState* play) {
@@ -80,7 +79,7 @@ void restart_clocks(PlayState* play) {
 // paid at once.
 int tick_holding(PlayState* play) {
     const uint64_t ms = clock_ms();
-    const int32_t tick = tick_of(ms);
+    const int32_t tick = scene_tick_of(ms);
     int supply = 0;
     if (play->between && between_take(play->between, &supply)) {
         if (supply != 0) add_supply(play, supply);

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The animation clock counts ticks of 17 ms.
-int32_t clock_now() { return static_cast<int32_t>(clock_ms() / 17); }
+int32_t clock_now() { return scene_tick_of(clock_ms()); }
 
 // Counters run for the life of a sprite; wrap instead of overflowing.
 int32_t wrap_add(int32_t a, int32_t b) {
@@ -231,6 +230,8 @@ Picture* sprite_sync(Sprite* sprite) {
     take_frame(sprite);
     return sprite->pic;
 }
+
+int32_t scene_tick_of(uint64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(ms / 17)); }
 
 int32_t scene_due(Scene* scene) {
     if (!scene) return 0;

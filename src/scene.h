@@ -112,6 +112,8 @@ Sprite* scene_insert(Scene* scene, Sprite* before, Picture* pic, Picture* mask, 
 Picture* sprite_sync(Sprite* sprite);
 void scene_run(Scene* scene, int32_t steps);
 int32_t scene_due(Scene* scene);
+// The animation clock's tick (17 ms) at a millisecond count, in 32 bits.
+int32_t scene_tick_of(uint64_t ms);
 // The screens' animations (not the games') step once per 51 ms, at most three
 // steps a call, a longer gap caught up over later calls: the steps due at
 // `now_ms` since `*base_ms`, which moves on by them. Times wrap in 32 bits.
