@@ -7,6 +7,7 @@
 #include <new>
 
 #include "between.h"
+#include "canvas.h"
 #include "clock.h"
 #include "media.h"
 #include "pic.h"
@@ -108,15 +109,6 @@ int tick_holding(PlayState* play) {
     return pump(play);
 }
 
-MediaTexture* upload(MediaRenderer* renderer, const Picture* pic) {
-    MediaTexture* tex = media_texture_new(renderer, pic->width, pic->height);
-    if (tex && !media_texture_update(tex, pic->pixels, pic->width * 4)) {
-        media_texture_free(tex);
-        tex = nullptr;
-    }
-    return tex;
-}
-
 void clear_field(PlayState* play) {
     pic_fill(play->field, 0, 0, k_play_field_w, k_play_rows, play->bg[0], play->bg[1], play->bg[2]);
     pic_fill(play->field, 0, k_play_rows, k_play_field_w, k_play_field_h - k_play_rows, 0, 0, 0);
@@ -162,7 +154,7 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
     select_paint_frame(frame, root);
     clear_field(play);
     pic_blit(frame, play->field_x, play->field_y, play->field, k_play_field_w, k_play_field_h);
-    play->frame_tex = upload(renderer, frame);
+    play->frame_tex = canvas_texture_new(renderer, frame);
     pic_free(frame);
     if (!play->frame_tex) {
         play_free(play);
@@ -170,7 +162,7 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
     }
 
     play->game = ops->create(root);
-    if (play->game) play->field_tex = upload(renderer, play->field);
+    if (play->game) play->field_tex = canvas_texture_new(renderer, play->field);
     if (!play->game || !play->field_tex) {
         play_free(play);
         return nullptr;
@@ -333,7 +325,7 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
     if (play->game && play->field && play->field_tex) {
         clear_field(play);
         if (play->ops->paint) play->ops->paint(play->game, play->field);
-        media_texture_update(play->field_tex, play->field->pixels, k_play_field_w * 4);
+        canvas_texture_update(play->field_tex, play->field);
         play->status = RoundStatus{};
         if (play->ops->status) play->ops->status(play->game, &play->status);
         // The texts are drawn as C strings whatever the game left in them.
