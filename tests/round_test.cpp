@@ -62,7 +62,7 @@ TEST(RoundClock, CountsWallSecondsDownToZero) {
 TEST(RoundClock, AClockSetFarBackDoesNotOverflowTheSecondsLeft) {
     TestClock clock(0, 0);
     RoundClock bonus{INT_MAX - 10, 2000000000};
-    round_clock_tick(bonus);  // two thousand million seconds "ago" lies ahead
+    round_clock_tick(bonus);  // the wall clock was set back past the mark
     EXPECT_EQ(bonus.left, INT_MAX);
     EXPECT_EQ(bonus.mark, 0);
 }
