@@ -903,4 +903,19 @@ TEST(Round1Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     }
 }
 
+// The same long run with the build that checks every memory access and every
+// undefined operation; it comes with the fuzz targets' clang build.
+TEST(Round1Program, ALongRunIsCleanUnderTheSanitizers) {
+    if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
+    const std::string program = std::string(std::getenv("ZV_BUILD_DIR")) + "/fuzz/zorvex_asan";
+    if (!fs::exists(program)) GTEST_SKIP() << "no sanitizer build";
+    ProgramRun run;
+    ProgramPixmap shot;
+    ASSERT_TRUE(run_game(program, 5000, &run, &shot)) << run.log;
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;
+    EXPECT_EQ(shot.width, 640);
+}
+
 }  // namespace
