@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "clock.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
@@ -337,8 +338,8 @@ void scores_erase_all(ScoreBook* book) {
 
 namespace {
 
-uint32_t media_ms() { return static_cast<uint32_t>(media_ticks_ms()); }
-uint32_t (*ms_clock)() = media_ms;
+// The strips and the caret count milliseconds in 32 bits and wrap.
+uint32_t ms_clock() { return static_cast<uint32_t>(clock_ms()); }
 
 // The boards use the selection screen's titles, in game order.
 const SelectGame (&k_game)[SCORE_GAMES] = k_games;
@@ -379,10 +380,8 @@ constexpr int k_row_h = 14;
 constexpr int k_score_end = 47;   // from the column point: where a score ends
 constexpr int k_name_start = 54;  // and where the name begins
 
-// The strips step at 51 ms, at most three steps a call; after half a second
-// without a drawn frame they start afresh rather than racing to catch up.
-constexpr uint32_t k_step_ms = 51;
-constexpr uint32_t k_max_steps = 3;
+// After half a second without a drawn frame the strips start afresh rather
+// than racing to catch up.
 constexpr uint32_t k_away_ms = 500;
 
 struct Confirm {
@@ -496,10 +495,9 @@ void step_bars(ScoreBook* book) {
         book->strip_clock = now ? now : 1;
         return;
     }
-    if (gap < k_step_ms) return;
-    const uint32_t steps = std::min(gap / k_step_ms, k_max_steps);
-    for (ScoreStrip& strip : book->strips) scene_run(strip.scene, static_cast<int32_t>(steps));
-    book->strip_clock += steps * k_step_ms;
+    const int32_t steps = scene_steps_since(&book->strip_clock, now);
+    if (steps == 0) return;
+    for (ScoreStrip& strip : book->strips) scene_run(strip.scene, steps);
 }
 
 void paint_bar(MediaRenderer* renderer, ScoreStrip* strip, int index, int32_t x, int32_t y) {
@@ -557,8 +555,6 @@ void draw_centred(MediaRenderer* renderer, int32_t x, int32_t w, int32_t y, cons
 }
 
 }  // namespace
-
-void scores_use_clock(uint32_t (*clock)()) { ms_clock = clock ? clock : media_ms; }
 
 void scores_present(ScoreBook* book, int game, int32_t score) {
     if (!book) return;

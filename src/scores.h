@@ -139,7 +139,3 @@ void scores_draw_over(MediaRenderer* renderer, ScoreBook* book);
 void scores_draw_name(MediaRenderer* renderer, ScoreBook* book);
 void scores_draw_board(MediaRenderer* renderer, ScoreBook* book);
 void scores_draw_confirm(MediaRenderer* renderer, int clear_all);
-
-// Tests replace the millisecond clock of the strips and the caret; null goes
-// back to the media layer's.
-void scores_use_clock(uint32_t (*ms_clock)());

@@ -124,7 +124,6 @@ protected:
         between_set_clock(read_ms);
         scene_set_clock(read_ticks);
         round1_use_clock(fixed_wall);
-        scores_use_clock(read_ms32);
         select_set_clocks(read_ms32, nullptr);
         sound_spy_open(sounds.string());
 
@@ -151,7 +150,6 @@ protected:
         between_set_clock(nullptr);
         scene_set_clock(nullptr);
         round1_use_clock(nullptr);
-        scores_use_clock(nullptr);
         select_set_clocks(nullptr, nullptr);
         select_set_frame_set(-1);
         text_close();

@@ -27,6 +27,7 @@
 #include "scores.h"
 #include "select.h"
 #include "support/sound_spy.h"
+#include "support/test_clock.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -828,12 +829,10 @@ constexpr uint8_t k_entry_index = 2, k_first_index = 5, k_second_index = 1, k_st
 constexpr Rgb k_entry_rgb = {153, 102, 204}, k_first_rgb = {102, 204, 51};
 constexpr Rgb k_second_rgb = {0, 153, 204}, k_strip_rgb = {255, 51, 255};
 
-uint32_t test_ms = 1000;
-uint32_t read_test_ms() { return test_ms; }
-
 class ScoreDraw : public ::testing::Test {
 protected:
     static inline fs::path pref_home;
+    TestClock clock{1000};  // the strips' and the caret's milliseconds
     OverlayTree tree;
     MediaWindow* window = nullptr;
     MediaRenderer* renderer = nullptr;
@@ -862,14 +861,11 @@ protected:
         ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
         text_open(renderer);
         select_set_frame_set(0);
-        test_ms = 1000;
-        scores_use_clock(read_test_ms);
         sound_spy_open(tree.root.string());
     }
     void TearDown() override {
         scores_close(book);
         sound_spy_close();
-        scores_use_clock(nullptr);
         select_set_frame_set(-1);
         text_close();
         media_renderer_free(renderer);
@@ -959,7 +955,7 @@ TEST_F(ScoreDraw, BoardsFillStripsPicturesAndOutline) {
     EXPECT_EQ(pixel(bx + 85, by + 98), k_black) << "the underline starts 8 before the title";
     EXPECT_GT(count(bx + 30, by + 105, bx + 50, by + 175, dark), 20);
 
-    test_ms += 51;  // one step: the strips show their pictures
+    TestClock::ms += 51;  // one step: the strips show their pictures
     draw(scores_draw_board);
     EXPECT_EQ(pixel(bx + 300, by + 10), k_strip_rgb);
     EXPECT_EQ(pixel(bx + 300, by + 330), k_strip_rgb);
@@ -980,19 +976,20 @@ TEST_F(ScoreDraw, StripClockStepsAtMostThreeAndRestartsAfterAPause) {
                           {204, 153}, {500, 153}, {501, 0}};
     for (const Case& c : cases) {
         book->strip_clock = 5000;
-        test_ms = 5000 + c.gap;
+        const uint32_t now = 5000 + c.gap;
+        TestClock::ms = now;
         draw(scores_draw_board);
-        const uint32_t expected = c.advance ? 5000 + c.advance : c.gap <= 50 ? 5000 : test_ms;
+        const uint32_t expected = c.advance ? 5000 + c.advance : c.gap <= 50 ? 5000 : now;
         EXPECT_EQ(book->strip_clock, expected) << "gap " << c.gap;
     }
     // A stopped clock restarts at now, and a now of 0 still counts as running.
     book->strip_clock = 0;
-    test_ms = 0;
+    TestClock::ms = 0;
     draw(scores_draw_board);
     EXPECT_EQ(book->strip_clock, 1u);
     // Wrapping round the 32-bit clock is an ordinary gap.
     book->strip_clock = 0xFFFFFFF0u;
-    test_ms = 0x00000023u;
+    TestClock::ms = 0x00000023u;
     draw(scores_draw_board);
     EXPECT_EQ(book->strip_clock, 0xFFFFFFF0u + 51);
 }
@@ -1089,7 +1086,7 @@ TEST_F(ScoreDraw, NameEntryCutsItsPictureAndBlinksTheCaret) {
     int32_t bx = 0, by = 0;
     select_place(398, 228, &bx, &by);
     const int fx = bx + 200, fy = by + 114;
-    test_ms = 1000;  // 1000 / 500 is even: the caret shows
+    TestClock::ms = 1000;  // 1000 / 500 is even: the caret shows
     draw(scores_draw_name);
     EXPECT_EQ(pixel(bx + 5, by + 5), k_grey);
     EXPECT_EQ(pixel(bx + 12, by + 14), k_entry_rgb);
@@ -1100,13 +1097,13 @@ TEST_F(ScoreDraw, NameEntryCutsItsPictureAndBlinksTheCaret) {
     EXPECT_EQ(pixel(fx, fy + 12), k_black);
     EXPECT_EQ(pixel(fx + 4, fy + 6), k_black) << "the caret";
     EXPECT_EQ(pixel(fx + 5, fy + 6), k_white);
-    test_ms = 1500;
+    TestClock::ms = 1500;
     draw(scores_draw_name);
     EXPECT_EQ(pixel(fx + 4, fy + 6), k_white) << "the caret is off";
 
     // A typed name moves the caret past it.
     scores_type(book, "Ann");
-    test_ms = 2000;
+    TestClock::ms = 2000;
     draw(scores_draw_name);
     const int width = text_width("Ann", 9, 1);
     EXPECT_EQ(pixel(fx + 4 + width, fy + 6), k_black);
