@@ -347,7 +347,6 @@ const SelectGame (&k_game)[SCORE_GAMES] = k_games;
 constexpr int k_size = 9;          // every overlay text but the board titles
 constexpr int k_title_size = 12;
 constexpr int k_grey = 192;
-constexpr uint8_t k_board_rgb[3] = {255, 204, 153};
 constexpr uint8_t k_rank_rgb[3] = {255, 51, 0};  // the place the last commit reached
 
 struct Box {
@@ -502,11 +501,7 @@ void step_bars(ScoreBook* book) {
 
 void paint_bar(MediaRenderer* renderer, ScoreStrip* strip, int index, int32_t x, int32_t y) {
     if (!strip->canvas || !strip->texture) return;
-    pic_fill(strip->canvas, 0, 0, k_strip_w, k_strip_h, k_board_rgb[0], k_board_rgb[1],
-             k_board_rgb[2]);
-    scene_paint(strip->scene, strip->canvas, k_strip_w, k_strip_h);
-    // The black edge towards the lists.
-    pic_fill(strip->canvas, 0, index == 0 ? k_strip_h - 2 : 0, k_strip_w, 2, 0, 0, 0);
+    strip_paint(strip->canvas, strip->scene, index == 0, k_strip_w);
     canvas_texture_update(strip->texture, strip->canvas);
     media_texture_draw(renderer, strip->texture, f(x), f(y), f(k_strip_w), f(k_strip_h));
 }

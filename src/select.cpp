@@ -19,10 +19,10 @@ constexpr int k_board_w = 514;
 constexpr int k_board_h = 344;
 constexpr int k_strip_h = 35;
 constexpr int k_bottom_strip_y = 310;
+constexpr int k_strip_edge_w = 512;  // the strips' black edges stop short of the board's width
 constexpr int k_panel_w = 125;
 constexpr int k_panel_h = 58;
 constexpr int k_text_size = 9;
-constexpr uint8_t k_board_rgb[3] = {255, 204, 153};
 constexpr const char* k_prompt = "Click on the Zorvex game you want to play!";
 
 // The board and every placed box move by this much under frame set 3.
@@ -216,14 +216,10 @@ void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const Select
     if (area->scene) {
         if (area->strip_kind == STRIP_NONE) {
             pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
+            scene_paint(area->scene, area->canvas, area->w, area->h);
         } else {
-            pic_fill(area->canvas, 0, 0, area->w, area->h, k_board_rgb[0], k_board_rgb[1],
-                     k_board_rgb[2]);
+            strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
         }
-        scene_paint(area->scene, area->canvas, area->w, area->h);
-        // The strips' black edge towards the panels.
-        if (area->strip_kind == STRIP_TOP) pic_fill(area->canvas, 0, area->h - 2, 512, 2, 0, 0, 0);
-        if (area->strip_kind == STRIP_BOTTOM) pic_fill(area->canvas, 0, 0, 512, 2, 0, 0, 0);
         canvas_texture_update(area->texture, area->canvas);
     }
     media_texture_draw(renderer, area->texture, static_cast<float>(screen->origin_x + area->x),

@@ -939,6 +939,8 @@ TEST_F(ScoreDraw, BoardsFillStripsPicturesAndOutline) {
     EXPECT_EQ(pixel(bx + 300, by + 10), k_peach) << "the strips have not stepped yet";
     EXPECT_EQ(pixel(bx + 300, by + 33), k_black) << "the top strip's black edge";
     EXPECT_EQ(pixel(bx + 300, by + 34), k_black);
+    EXPECT_EQ(pixel(bx + 512, by + 33), k_black) << "the edges run the whole width";
+    EXPECT_EQ(pixel(bx + 512, by + 310), k_black);
     EXPECT_EQ(pixel(bx + 300, by + 309), k_black) << "the bottom strip's black edge";
     EXPECT_EQ(pixel(bx + 300, by + 310), k_black);
     EXPECT_EQ(pixel(bx + 300, by + 311), k_peach);
