@@ -32,7 +32,7 @@ constexpr int k_pace_samples = 10;
 constexpr uint64_t k_pace_min_ms = 10;
 constexpr uint64_t k_pace_period_us = 16667;
 
-int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t wall_seconds() { return clock_wall(); }
 
 void toggle_fullscreen(Shell& shell) {
     media_window_set_fullscreen(shell.window, !media_window_fullscreen(shell.window));

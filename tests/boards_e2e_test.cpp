@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,51 +20,18 @@
 #include "main.h"
 #include "media.h"
 #include "play.h"
-#include "round1.h"
-#include "scene.h"
 #include "scores.h"
 #include "select.h"
+#include "support/events.h"
+#include "support/headless_screen.h"
 #include "support/play_round.h"
 #include "support/sound_spy.h"
+#include "support/test_clock.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- clocks the test drives ----------------------------------------------------------
-
-uint64_t test_ms = 100000;
-uint64_t read_ms() { return test_ms; }
-uint32_t read_ms32() { return static_cast<uint32_t>(test_ms); }
-int32_t read_ticks() { return static_cast<int32_t>(test_ms / 17); }
-int64_t fixed_wall() { return 1700000000; }  // the games' second clocks stand still
-
-// ---- events --------------------------------------------------------------------------
-
-MediaEvent key(int32_t code, uint32_t mods = 0, bool repeat = false) {
-    MediaEvent ev;
-    ev.type = MEDIA_EVENT_KEY;
-    ev.key = code;
-    ev.mods = mods;
-    ev.repeat = repeat;
-    return ev;
-}
-
-MediaEvent text(const char* utf8) {
-    MediaEvent ev;
-    ev.type = MEDIA_EVENT_TEXT;
-    std::snprintf(ev.text, sizeof ev.text, "%s", utf8);
-    return ev;
-}
-
-MediaEvent pointer(MediaEventType type, float x, float y) {
-    MediaEvent ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    return ev;
-}
 
 struct Point {
     float x, y;
@@ -81,11 +47,6 @@ std::string read_all(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
 
 class BoardsEndToEnd : public ::testing::Test {
 protected:
@@ -110,21 +71,11 @@ protected:
     void SetUp() override {
         const char* res = std::getenv("ZV_RES_DIR");
         if (!res || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        shell.window = media_window_new("boards", 640, 480);
-        ASSERT_NE(shell.window, nullptr) << media_error();
-        shell.renderer = media_renderer_new(shell.window);
-        ASSERT_NE(shell.renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(shell.renderer, 640, 480));
+        ASSERT_TRUE(screen.open("boards")) << media_error();
+        shell.window = screen.window;
+        shell.renderer = screen.renderer;
         text_open(shell.renderer);
         select_set_frame_set(0);
-        test_ms = 100000;
-        play_use_clock(read_ms);
-        between_set_clock(read_ms);
-        scene_set_clock(read_ticks);
-        round1_use_clock(fixed_wall);
-        select_set_clocks(read_ms32, nullptr);
         sound_spy_open(sounds.string());
 
         std::error_code ec;
@@ -146,15 +97,9 @@ protected:
         select_free(shell.select);
         scores_close(shell.scores);
         sound_spy_close();
-        play_use_clock(nullptr);
-        between_set_clock(nullptr);
-        scene_set_clock(nullptr);
-        round1_use_clock(nullptr);
-        select_set_clocks(nullptr, nullptr);
         select_set_frame_set(-1);
         text_close();
-        media_renderer_free(shell.renderer);
-        media_window_free(shell.window);
+        screen.close();
     }
 
     static fs::path file() {
@@ -163,13 +108,13 @@ protected:
 
     void send(const MediaEvent& ev) { shell_dispatch(shell, ev); }
     void click(Point p) {
-        send(pointer(MEDIA_EVENT_PRESS, p.x, p.y));
-        send(pointer(MEDIA_EVENT_RELEASE, p.x, p.y));
+        send(event_pointer(MEDIA_EVENT_PRESS, p.x, p.y));
+        send(event_pointer(MEDIA_EVENT_RELEASE, p.x, p.y));
     }
 
     // One pass of the loop without its present, a tick later.
     void frame() {
-        test_ms += 17;
+        TestClock::ms += 17;
         shell_boards_timeout(shell);
         shell_game_step(shell);
         shell_select_idle(shell);
@@ -177,15 +122,11 @@ protected:
 
     void draw() {
         shell_draw(shell);
-        int w = 0, h = 0;
-        ASSERT_TRUE(media_read_pixels(shell.renderer, &shot, &w, &h));
-        ASSERT_EQ(w, 640);
-        ASSERT_EQ(h, 480);
+        ASSERT_TRUE(screen.read(&shot));
+        ASSERT_EQ(shot.w, 640);
+        ASSERT_EQ(shot.h, 480);
     }
-    Rgb pixel(int x, int y) const {
-        const uint8_t* p = shot.data() + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    ScreenRgb pixel(int x, int y) const { return shot.at(x, y); }
     // Orange-red pixels where the boards list their places (the pictures
     // beside the lists may hold the same colour).
     int orange_red_pixels() const {
@@ -198,24 +139,13 @@ protected:
         for (const auto& r : lists) {
             for (int y = by + r.y0; y < by + r.y1; ++y) {
                 for (int x = bx + r.x0; x < bx + r.x1; ++x) {
-                    const Rgb c = pixel(x, y);
+                    const ScreenRgb c = pixel(x, y);
                     n += c.r >= 200 && c.g <= 120 && c.b <= 80 ? 1 : 0;
                 }
             }
         }
         return n;
     }
-    // Writes the last read-back beside the tests, for looking at by hand.
-    void save(const char* name) const {
-        const char* build = std::getenv("ZV_BUILD_DIR");
-        if (!build) return;
-        std::FILE* f = std::fopen((fs::path(build) / "tests" / name).c_str(), "wb");
-        if (!f) return;
-        std::fprintf(f, "P6\n640 480\n255\n");
-        for (size_t i = 0; i < shot.size(); i += 4) std::fwrite(&shot[i], 1, 3, f);
-        std::fclose(f);
-    }
-
     // Plays game 1 until it is over: throws pies along the field until one
     // snake has been fed, then lets the rest swim past until the pies are gone.
     int play_game_one() {
@@ -228,21 +158,24 @@ protected:
             PlayState* play = shell.plays[0];
             if (!play || shell.overlay != OVERLAY_NONE) continue;
             if (play_modal(play)) {
-                if (n % 20 == 0) send(key(MEDIA_KEY_RETURN));  // start box, wave complete
+                if (n % 20 == 0) send(event_key(MEDIA_KEY_RETURN));  // start box, wave complete
                 continue;
             }
             if (play_score(play) == 0 && n % 6 == 0) {
                 const float y = static_cast<float>(fy + 30 + (row++ * 23) % 270);
-                send(pointer(MEDIA_EVENT_MOTION, static_cast<float>(fx + 20), y));
-                send(pointer(MEDIA_EVENT_PRESS, static_cast<float>(fx + 20), y));
-                send(pointer(MEDIA_EVENT_RELEASE, static_cast<float>(fx + 20), y));
+                send(event_pointer(MEDIA_EVENT_MOTION, static_cast<float>(fx + 20), y));
+                send(event_pointer(MEDIA_EVENT_PRESS, static_cast<float>(fx + 20), y));
+                send(event_pointer(MEDIA_EVENT_RELEASE, static_cast<float>(fx + 20), y));
             }
         }
         return shell.plays[0] ? play_score(shell.plays[0]) : -1;
     }
 
+    // The games' wall clock stands still: no bonus runs out, no boards time out.
+    TestClock clock{100000, 1700000000};
+    HeadlessScreen screen;  // the shell's window and renderer
     Shell shell;
-    std::vector<uint8_t> shot;
+    ScreenShot shot;
 };
 
 TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
@@ -257,10 +190,10 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     // The game-over box over the game.
     frame();
     draw();
-    save("boards_e2e_over.ppm");
+    shot.save("boards_e2e_over.ppm");
     int32_t bx = 0, by = 0;
     select_place(250, 164, &bx, &by);
-    EXPECT_EQ(pixel(bx + 3, by + 3), (Rgb{255, 255, 255}));
+    EXPECT_EQ(pixel(bx + 3, by + 3), (ScreenRgb{255, 255, 255}));
 
     // A click beside the OK button does nothing, the button goes on to the name.
     click(in_box(250, 164, 88 - 10, 108, 4, 4));
@@ -271,29 +204,29 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     EXPECT_EQ(sound_spy_played(), std::vector<int>{SCORE_PLACED_SOUND});
 
     // Typing: separators are dropped, a held Backspace deletes on every repeat.
-    send(text("Zo;ex"));
-    send(key(MEDIA_KEY_BACKSPACE));
-    send(key(MEDIA_KEY_BACKSPACE, 0, true));
-    send(text("e="));
-    send(key('e'));  // keys do not type: characters come as text
+    send(event_text("Zo;ex"));
+    send(event_key(MEDIA_KEY_BACKSPACE));
+    send(event_key(MEDIA_KEY_BACKSPACE, 0, true));
+    send(event_text("e="));
+    send(event_key('e'));  // keys do not type: characters come as text
     EXPECT_STREQ(shell.scores->name, "Zoe");
-    send(text("ld\xC3\xA9"));
+    send(event_text("ld\xC3\xA9"));
     EXPECT_STREQ(shell.scores->name, "Zoeld");
-    send(key(MEDIA_KEY_ESCAPE));
-    send(key('r'));
+    send(event_key(MEDIA_KEY_ESCAPE));
+    send(event_key('r'));
     EXPECT_EQ(shell.overlay, OVERLAY_NAME) << "only Return commits the name";
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     frame();
     draw();
-    save("boards_e2e_name.ppm");
+    shot.save("boards_e2e_name.ppm");
 
     sound_spy_forget();
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
-    send(key(MEDIA_KEY_KP_ENTER));
+    const int64_t before = TestClock::wall;
+    send(event_key(MEDIA_KEY_KP_ENTER));
     ASSERT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_FALSE(shell.boards_from_selection);
     EXPECT_GE(shell.boards_deadline, before + 15);
-    EXPECT_LE(shell.boards_deadline, static_cast<int64_t>(std::time(nullptr)) + 15);
+    EXPECT_LE(shell.boards_deadline, TestClock::wall + 15);
     EXPECT_EQ(sound_spy_played(), std::vector<int>{SCORE_PLACED_SOUND});
     EXPECT_EQ(shell.scores->daily_place, 1);
     EXPECT_EQ(shell.scores->all_time_place, 1);
@@ -308,24 +241,24 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     frame();
     frame();
     draw();
-    save("boards_e2e_boards.ppm");
+    shot.save("boards_e2e_boards.ppm");
     select_place(514, 344, &bx, &by);
-    EXPECT_EQ(pixel(bx + 5, by + 150), (Rgb{255, 204, 153}));
+    EXPECT_EQ(pixel(bx + 5, by + 150), (ScreenRgb{255, 204, 153}));
     EXPECT_GT(orange_red_pixels(), 40);
 
     // 'r' asks about this game, No keeps everything; Shift+'r' about all, Esc keeps it.
-    send(key('r'));
+    send(event_key('r'));
     EXPECT_EQ(shell.confirm, CONFIRM_RESET_GAME);
     draw();
-    save("boards_e2e_clear.ppm");
+    shot.save("boards_e2e_clear.ppm");
     int32_t qx = 0, qy = 0;
     select_place(234, 146, &qx, &qy);
-    EXPECT_EQ(pixel(qx + 5, qy + 5), (Rgb{192, 192, 192}));
+    EXPECT_EQ(pixel(qx + 5, qy + 5), (ScreenRgb{192, 192, 192}));
     click(in_box(234, 146, 130, 78, 74, 32));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
-    send(key('r', MEDIA_MOD_SHIFT));
+    send(event_key('r', MEDIA_MOD_SHIFT));
     EXPECT_EQ(shell.confirm, CONFIRM_ERASE_ALL);
-    send(key(MEDIA_KEY_ESCAPE));
+    send(event_key(MEDIA_KEY_ESCAPE));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_EQ(read_all(file()), stored);
@@ -339,7 +272,7 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
 
     // From the selection screen: game 1's boards still show the place until they close.
     sound_spy_forget();
-    send(key(MEDIA_KEY_RETURN));
+    send(event_key(MEDIA_KEY_RETURN));
     ASSERT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_TRUE(shell.boards_from_selection);
     EXPECT_EQ(shell.scores->game, 1);
@@ -347,26 +280,26 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     draw();
     EXPECT_GT(orange_red_pixels(), 40);
     // Clearing this game's lists with a click on Yes rewrites the file without them.
-    send(key('r'));
+    send(event_key('r'));
     click(in_box(234, 146, 30, 78, 70, 32));
     EXPECT_EQ(shell.confirm, CONFIRM_NONE);
     EXPECT_EQ(read_all(file()).find("Zoeld"), std::string::npos);
     ASSERT_TRUE(fs::exists(file()));
-    send(key(MEDIA_KEY_ESCAPE));
+    send(event_key(MEDIA_KEY_ESCAPE));
     EXPECT_EQ(shell.overlay, OVERLAY_NONE);
     EXPECT_EQ(shell.chosen, 2);
     EXPECT_EQ(shell.scores->daily_place, 0);
 
     // The next boards from the selection are game 2's; clearing everything removes the file.
-    send(key(MEDIA_KEY_ESCAPE));
+    send(event_key(MEDIA_KEY_ESCAPE));
     ASSERT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_EQ(shell.scores->game, 2);
     draw();
     EXPECT_EQ(orange_red_pixels(), 0);
-    send(key('r', MEDIA_MOD_SHIFT));
-    send(key('y'));
+    send(event_key('r', MEDIA_MOD_SHIFT));
+    send(event_key('y'));
     EXPECT_FALSE(fs::exists(file()));
-    send(key('q', MEDIA_MOD_CTRL));
+    send(event_key('q', MEDIA_MOD_CTRL));
     EXPECT_FALSE(shell.keep_running) << "Ctrl+Q on the boards ends the program";
 }
 
@@ -388,16 +321,14 @@ TEST_F(BoardsEndToEnd, ClosingTheWindowDuringNameEntryStoresNothing) {
     for (int n = 0; n < 10 && shell.overlay == OVERLAY_NONE; ++n) frame();
     ASSERT_EQ(shell.overlay, OVERLAY_GAME_OVER);
     ASSERT_EQ(shell.scores->score, 40);
-    send(key('q', MEDIA_MOD_CTRL));
+    send(event_key('q', MEDIA_MOD_CTRL));
     EXPECT_TRUE(shell.keep_running) << "Ctrl+Q does nothing on game over";
-    send(key(MEDIA_KEY_SPACE));
+    send(event_key(MEDIA_KEY_SPACE));
     ASSERT_EQ(shell.overlay, OVERLAY_NAME);
-    send(text("Max"));
-    send(key('q', MEDIA_MOD_ALT));
+    send(event_text("Max"));
+    send(event_key('q', MEDIA_MOD_ALT));
     EXPECT_TRUE(shell.keep_running) << "nor during name entry";
-    MediaEvent quit;
-    quit.type = MEDIA_EVENT_QUIT;
-    send(quit);
+    send(event_quit());
     EXPECT_FALSE(shell.keep_running);
     EXPECT_FALSE(fs::exists(file()));
 }
@@ -408,7 +339,7 @@ TEST_F(BoardsEndToEnd, AScoreWithoutAPlaceGoesStraightToTheBoards) {
     ASSERT_EQ(shell.overlay, OVERLAY_GAME_OVER);
     EXPECT_EQ(sound_spy_played(), std::vector<int>{SCORE_GAME_OVER_SOUND});
     sound_spy_forget();
-    send(key(MEDIA_KEY_RETURN));
+    send(event_key(MEDIA_KEY_RETURN));
     EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_TRUE(sound_spy_played().empty());
     EXPECT_FALSE(fs::exists(file()));
@@ -416,12 +347,12 @@ TEST_F(BoardsEndToEnd, AScoreWithoutAPlaceGoesStraightToTheBoards) {
     scores_present(shell.scores, 1, 25);
     shell.scores->name[0] = '\0';
     shell.overlay = OVERLAY_NAME;
-    send(key(MEDIA_KEY_RETURN));
+    send(event_key(MEDIA_KEY_RETURN));
     EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_EQ(shell.scores->daily_place, 0);
     EXPECT_FALSE(fs::exists(file()));
     // Boards after a game close back to the selection screen, the game freed.
-    send(key(MEDIA_KEY_ESCAPE));
+    send(event_key(MEDIA_KEY_ESCAPE));
     EXPECT_EQ(shell.overlay, OVERLAY_NONE);
     EXPECT_EQ(shell.game, 0);
     EXPECT_EQ(shell.plays[0], nullptr);

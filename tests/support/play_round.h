@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "round.h"
-// Tests that include this still find the old clock hooks.
-#include "support/clock_hooks.h"
 
 struct PlayRound {
     int holding = 0;        // the wave is done
