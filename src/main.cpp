@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "clock.h"
@@ -270,11 +269,14 @@ PlayState* current_play(const Shell& shell) {
     return shell.plays[shell.game - 1];
 }
 
-void free_current_play(Shell& shell) {
+// Back to the selection screen: the game's play state is freed and its slot
+// cleared, so the next start of that game begins afresh.
+void leave_game(Shell& shell) {
     if (shell.game >= 1 && shell.game <= SHELL_GAMES) {
         play_free(shell.plays[shell.game - 1]);
         shell.plays[shell.game - 1] = nullptr;
     }
+    shell.game = 0;
 }
 
 // Keys a paused game lets pass without resuming: modifiers, the block from
@@ -303,11 +305,21 @@ void start_intro(Shell& shell) {
     if (!shell.root) return;
 }
 
-void open_boards(Shell& shell, int game) {
-    scores_show(shell.scores, game);
+// The boards close by themselves this long after now, unless touched again.
+void restart_boards_clock(Shell& shell) {
     shell.boards_deadline = wall_seconds() + k_boards_seconds;
+}
+
+// The boards come up with a fresh time-out and no press pending on them.
+void raise_boards(Shell& shell) {
+    restart_boards_clock(shell);
     shell.board_pressed = false;
     shell.overlay = OVERLAY_BOARDS;
+}
+
+void open_boards(Shell& shell, int game) {
+    scores_show(shell.scores, game);
+    raise_boards(shell);
 }
 
 void show_boards_from_selection(Shell& shell) {
@@ -323,6 +335,15 @@ void show_boards_from_selection(Shell& shell) {
 
 void start_game(Shell& shell, int game) { shell.game = shell.chosen = game; }
 
+// What the selection screen's key or click asked for: -1 the boards, 1..6 a game.
+void follow_selection(Shell& shell, int picked) {
+    if (picked == -1) {
+        show_boards_from_selection(shell);
+    } else if (picked >= 1 && picked <= SHELL_GAMES) {
+        start_game(shell, picked);
+    }
+}
+
 void proceed_from_game_over(Shell& shell) {
     if (scores_needs_name(shell.scores)) {
         media_text_input_start(shell.window);
@@ -330,18 +351,14 @@ void proceed_from_game_over(Shell& shell) {
         shell.overlay = OVERLAY_NAME;
         return;
     }
-    shell.board_pressed = false;
-    shell.boards_deadline = wall_seconds() + k_boards_seconds;
-    shell.overlay = OVERLAY_BOARDS;
+    raise_boards(shell);
 }
 
 void commit_name(Shell& shell) {
     media_text_input_stop(shell.window);
     if (!scores_name_blank(shell.scores)) scores_commit(shell.scores);
-    shell.boards_deadline = wall_seconds() + k_boards_seconds;
     if (scores_daily_place(shell.scores)) sound_play(k_name_sound, 1);
-    shell.board_pressed = false;
-    shell.overlay = OVERLAY_BOARDS;
+    raise_boards(shell);
 }
 
 void type_name(Shell& shell, const char* text) { scores_type(shell.scores, text); }
@@ -354,8 +371,7 @@ void close_boards(Shell& shell) {
         start_intro(shell);
         shell.boards_from_selection = false;
     } else {
-        free_current_play(shell);
-        shell.game = 0;
+        leave_game(shell);
     }
     shell.overlay = OVERLAY_NONE;
     shell.confirm = CONFIRM_NONE;
@@ -364,7 +380,7 @@ void close_boards(Shell& shell) {
 
 void close_clearing_question(Shell& shell) {
     shell.confirm = CONFIRM_NONE;
-    shell.boards_deadline = wall_seconds() + k_boards_seconds;
+    restart_boards_clock(shell);
 }
 
 void clear_lists(Shell& shell) {
@@ -373,6 +389,12 @@ void clear_lists(Shell& shell) {
     } else {
         scores_reset_round(shell.scores);
     }
+}
+
+// Either answer closes the clearing question; only the clearing one clears.
+void answer_clearing_question(Shell& shell, bool clear) {
+    if (clear) clear_lists(shell);
+    close_clearing_question(shell);
 }
 
 // What a point on the clearing question hits: 3 the clearing answer, 1 the
@@ -405,8 +427,7 @@ void answer_yes(Shell& shell) {
         open_boards(shell, shell.game);
         shell.boards_from_selection = false;
     } else {
-        free_current_play(shell);
-        shell.game = 0;
+        leave_game(shell);
         shell.overlay = OVERLAY_NONE;
     }
     shell.confirm = CONFIRM_NONE;
@@ -439,10 +460,8 @@ void key_for_select(Shell& shell, const MediaEvent& ev) {
                                : (ev.key == 'q' && with_ctrl_or_alt(ev) ? 101 : 0);
     if (r == 101) {
         shell.keep_running = false;
-    } else if (r == -1) {
-        show_boards_from_selection(shell);
-    } else if (r >= 1 && r <= SHELL_GAMES) {
-        start_game(shell, r);
+    } else {
+        follow_selection(shell, r);
     }
 }
 
@@ -535,10 +554,9 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
     }
     if (clearing_question_up(shell)) {
         if (ev.key == 'y') {
-            clear_lists(shell);
-            close_clearing_question(shell);
+            answer_clearing_question(shell, true);
         } else if (is_enter(ev.key) || ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
-            close_clearing_question(shell);
+            answer_clearing_question(shell, false);
         }
         return;
     }
@@ -573,10 +591,9 @@ void handle_press(Shell& shell, const MediaEvent& ev) {
     if (clearing_question_up(shell)) {
         const int h = hit_clearing_question(shell, ev.x, ev.y);
         if (h == 3) {
-            clear_lists(shell);
-            close_clearing_question(shell);
+            answer_clearing_question(shell, true);
         } else if (h == 1) {
-            close_clearing_question(shell);
+            answer_clearing_question(shell, false);
         }
         return;
     }
@@ -649,13 +666,8 @@ void handle_release(Shell& shell, const MediaEvent& ev) {
         return;
     }
     if (shell.game == 0) {
-        const int r =
-            select_release(shell.select, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
-        if (r == -1) {
-            show_boards_from_selection(shell);
-        } else if (r >= 1 && r <= SHELL_GAMES) {
-            start_game(shell, r);
-        }
+        follow_selection(shell, select_release(shell.select, static_cast<int32_t>(ev.x),
+                                               static_cast<int32_t>(ev.y)));
     }
 }
 
@@ -725,7 +737,7 @@ void shell_game_step(Shell& shell) {
     if (!slot && shell.root) {
         slot = play_load(shell.renderer, shell.root.get(), shell.game);
         if (!slot) {
-            shell.game = 0;
+            leave_game(shell);
             return;
         }
     }
@@ -739,8 +751,7 @@ void shell_game_step(Shell& shell) {
         if (shell.scores) {
             hand_over_result(shell, play);
         } else {
-            free_current_play(shell);
-            shell.game = 0;
+            leave_game(shell);
         }
         return;
     }
