@@ -17,16 +17,17 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "media.h"
-#include "pic.h"
 #include "scores.h"
 #include "select.h"
+#include "support/bank_write.h"
+#include "support/headless_screen.h"
 #include "support/sound_spy.h"
+#include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "text.h"
 
@@ -585,31 +586,16 @@ TEST_F(ScoreFile, RandomListsReadBackExactly) {
 // A resource tree in a temporary folder: the interface sounds, and whatever
 // pictures a test writes into it.
 struct OverlayTree {
-    fs::path root;
+    TempDir dir{"zv_boards"};
+    fs::path root = dir.path;
     OverlayTree() {
-        std::string pattern = (fs::temp_directory_path() / "zv_boards_XXXXXX").string();
-        if (::mkdtemp(pattern.data())) root = pattern;
         sound_spy_write(root.string(), SCORE_GAME_OVER_SOUND);
         sound_spy_write(root.string(), SCORE_PLACED_SOUND);
-    }
-    ~OverlayTree() {
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
     }
     // A picture file of solid images, one palette index each.
     void bank(const char* folder, const char* name, int w, int h,
               const std::vector<uint8_t>& colours) const {
-        std::vector<PicImage> images;
-        for (uint8_t c : colours) {
-            PicImage img;
-            img.width = w;
-            img.height = h;
-            img.index.assign(static_cast<size_t>(w) * static_cast<size_t>(h), c);
-            images.push_back(img);
-        }
-        const std::vector<uint8_t> bytes = pic_encode_ppic(images.data(), static_cast<int>(images.size()));
-        fs::create_directories(root / "ZVCOLOR" / folder);
-        write_all(root / "ZVCOLOR" / folder / name, std::string(bytes.begin(), bytes.end()));
+        bank_write((root / "ZVCOLOR" / folder / name).string(), w, h, colours);
     }
 };
 
@@ -812,13 +798,7 @@ TEST(ScoreHits, AreasIncludeTheirTopLeftEdgesOnly) {
 
 // ---- drawing on the renderer -------------------------------------------------------------
 
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
+using Rgb = ScreenRgb;
 
 constexpr Rgb k_peach = {255, 204, 153};
 constexpr Rgb k_black = {0, 0, 0};
@@ -834,11 +814,10 @@ protected:
     static inline fs::path pref_home;
     TestClock clock{1000};  // the strips' and the caret's milliseconds
     OverlayTree tree;
-    MediaWindow* window = nullptr;
-    MediaRenderer* renderer = nullptr;
+    HeadlessScreen screen;
+    MediaRenderer* renderer = nullptr;  // the screen's
     ScoreBook* book = nullptr;
-    std::vector<uint8_t> shot;
-    int shot_w = 0, shot_h = 0;
+    ScreenShot shot;
 
     static void SetUpTestSuite() {
         std::string pattern = (fs::temp_directory_path() / "zv_boards_home_XXXXXX").string();
@@ -852,13 +831,8 @@ protected:
     }
 
     void SetUp() override {
-        static const bool video = media_init_video();
-        ASSERT_TRUE(video) << media_error();
-        window = media_window_new("scores", 640, 480);
-        ASSERT_NE(window, nullptr) << media_error();
-        renderer = media_renderer_new(window);
-        ASSERT_NE(renderer, nullptr) << media_error();
-        ASSERT_TRUE(media_set_logical_size(renderer, 640, 480));
+        ASSERT_TRUE(screen.open("scores")) << media_error();
+        renderer = screen.renderer;
         text_open(renderer);
         select_set_frame_set(0);
         sound_spy_open(tree.root.string());
@@ -868,8 +842,7 @@ protected:
         sound_spy_close();
         select_set_frame_set(-1);
         text_close();
-        media_renderer_free(renderer);
-        media_window_free(window);
+        screen.close();
     }
 
     // Every picture the overlays use, each a solid colour; the entry picture
@@ -894,14 +867,11 @@ protected:
         read_back();
     }
     void read_back() {
-        ASSERT_TRUE(media_read_pixels(renderer, &shot, &shot_w, &shot_h));
-        ASSERT_EQ(shot_w, 640);
-        ASSERT_EQ(shot_h, 480);
+        ASSERT_TRUE(screen.read(&shot));
+        ASSERT_EQ(shot.w, 640);
+        ASSERT_EQ(shot.h, 480);
     }
-    Rgb pixel(int x, int y) const {
-        const uint8_t* p = shot.data() + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    Rgb pixel(int x, int y) const { return shot.at(x, y); }
     // Pixels in [x0, x1) x [y0, y1) for which `test` holds.
     template <class Test>
     int count(int x0, int y0, int x1, int y1, Test test) const {
@@ -913,13 +883,10 @@ protected:
     }
     static bool orange_red(Rgb c) { return c.r >= 200 && c.g <= 120 && c.b <= 80; }
     static bool dark(Rgb c) { return c.r < 96 && c.g < 96 && c.b < 96; }
-    std::vector<uint8_t> region(int x0, int y0, int x1, int y1) const {
-        std::vector<uint8_t> out;
+    std::vector<Rgb> region(int x0, int y0, int x1, int y1) const {
+        std::vector<Rgb> out;
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const Rgb c = pixel(x, y);
-                out.insert(out.end(), {c.r, c.g, c.b});
-            }
+            for (int x = x0; x < x1; ++x) out.push_back(pixel(x, y));
         }
         return out;
     }
