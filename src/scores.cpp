@@ -182,7 +182,7 @@ bool replace_file(const char* path, const std::string& text) {
 }  // namespace
 
 int scores_today() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(clock_wall());
     if (now == static_cast<std::time_t>(-1)) return 0;
     std::tm local{};
     if (!::localtime_r(&now, &local)) return 0;

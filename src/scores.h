@@ -67,7 +67,8 @@ struct ScoreBook {
     uint32_t strip_clock = 0;        // ms up to which the strips have run; 0: not running
 };
 
-// The day of the year (0..365) in local time; 0 when local time cannot be had.
+// The day of the year (0..365) of the wall clock in local time; 0 when local
+// time cannot be had.
 int scores_today();
 
 // Makes the book and reads the score file of the preference folder. The

@@ -267,6 +267,17 @@ TEST(ScoreInsert, StartsADailyListAfreshOnANewDay) {
     }
 }
 
+TEST(ScoreInsert, TodayIsTheWallClocksDay) {
+    // Noon of the 41st day of 1970: day 40 in every time zone within twelve hours.
+    TestClock clock(0, 40 * 86400 + 12 * 3600);
+    EXPECT_EQ(scores_today(), 40);
+    ScoreList list = make_list(0, 39, ten_entries());
+    EXPECT_EQ(insert_score(&list, 5, "N"), 1) << "yesterday's list is emptied";
+    EXPECT_EQ(list.day, 40);
+    TestClock::wall += 86400;
+    EXPECT_EQ(scores_today(), 41);
+}
+
 TEST(ScoreQualify, NeedsRoomOrAScoreAtLeastAnEntry) {
     struct Case {
         const char* what;
