@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <new>
 
+#include "clock.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
@@ -258,7 +258,7 @@ const RoundOps k_round1_ops = {
 Round1* round1_new(const char* root) {
     Round1* game = new (std::nothrow) Round1{};
     if (!game) return nullptr;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(static_cast<unsigned>(clock_wall()));
     std::memcpy(game->face_script, k_face.data(), k_face.size());
     game->pies = k_start_pies;
     game->target_row = k_start_row;

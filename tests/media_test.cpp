@@ -237,7 +237,7 @@ TEST(MediaFiles, FoldersEndWithASlash) {
     const std::string base = media_base_dir();
     ASSERT_FALSE(base.empty());
     EXPECT_EQ(base.back(), '/');
-    EXPECT_TRUE(fs::exists(base + "media_test"));
+    EXPECT_EQ(fs::canonical(base), fs::canonical("/proc/self/exe").parent_path());
 
     const char* old = std::getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
