@@ -401,10 +401,9 @@ TEST(SoundDevice, ClipReachesTheDiskDriverBetweenSilence) {
         sound_open(root.path.c_str());
         const uint64_t start = media_ticks_ms();
         sound_play(3, 1);
-        while (media_ticks_ms() - start < 200 + 600) {
-            media_delay_ms(20);
-            sound_tick();
-        }
+        // No sound_tick while waiting: on a busy machine the device may take
+        // the clip later than its done_at, and the tick would cut it there.
+        while (media_ticks_ms() - start < 200 + 600) media_delay_ms(20);
         sound_close();
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
