@@ -5,6 +5,7 @@
 #include <new>
 
 #include "canvas.h"
+#include "games.h"
 #include "clock.h"
 #include "media.h"
 #include "pic.h"
@@ -15,7 +16,6 @@
 #include "sound.h"
 #include "text.h"
 #include "ui.h"
-#include "views.h"
 
 namespace {
 
@@ -39,19 +39,11 @@ constexpr int32_t k_step[4] = {600, 60, 10, 1};
 constexpr int32_t k_first_unit = 1;
 constexpr int32_t k_units_done = 4;
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-// Background of the instructions panel and its panes, as the game's field.
-constexpr Rgb k_bg[6] = {{102, 204, 51},  {153, 255, 255}, {255, 204, 153},
-                         {192, 192, 192}, {255, 255, 102}, {255, 204, 153}};
-
 constexpr int k_text_size = 9;
 constexpr int64_t k_tick_ms = 17;
 constexpr int64_t k_count_ms = 34;    // between count steps
 constexpr int64_t k_gap_ms = 272;     // after the count-down, and before the count-up
 constexpr int64_t k_wait_ms = 1037;   // before the count-down, and after the count-up
-constexpr int32_t k_supply_grant = 20;  // pies or comics after each wave, games 1 and 2
 
 constexpr int k_sound_box = 9003;
 constexpr int k_sound_time = 9007;
@@ -69,146 +61,15 @@ constexpr Rect k_start_help = {22, 86, 112, 34};
 constexpr Rect k_help_ok = {214, 298, 84, 34};
 constexpr Rect k_wave_ok = {88, 136, 74, 32};
 
-// ---- the pane scripts -------------------------------------------------------
-
-// Shown for two frame changes, then hidden a while.
-constexpr auto k_view3b = script(nop(), show(), wait(3), frame_next(), wait(3), frame_next(),
-                                 wait(3), hide(), wait(7), frame_prev(), frame_prev(), restart());
-static_assert(k_view3b.size() == 32);
-
-// A hop up and back down.
-constexpr auto k_view3c = script(nop(), frame_next(), move_by(3, 0, -10), move_by(3, 0, -3),
-                                 wait(2), move_by(3, 0, 13), frame_prev(), wait(2), restart());
-static_assert(k_view3c.size() == 40);
-
-// A bounce on the bed: down, up past the start, and a small settle.
-constexpr auto k_view6b = script(move_by(3, 0, 24), move_by(3, 0, -24), move_by(3, 0, -6),
-                                 move_by(1, 0, -1), move_by(1, 0, 1), move_by(3, 0, 6), restart());
-static_assert(k_view6b.size() == 50);
-
-// ---- the panes of each game ---------------------------------------------------
-
-constexpr int32_t k_bounce = 0;
-constexpr int32_t k_wrap = 1;
-
-struct PaneSprite {
-    int32_t first_frame;  // bank slot of frame 0
-    int32_t first_mask;   // bank slot of mask 0
-    int32_t x, y;
-    int32_t anim_every;
-    int32_t frame_count;
-    int32_t frame_step;
-    int32_t frame_mode;
-    const uint8_t* code;  // null: no script
-};
-
-// Pane rectangle in units of 2 pixels.
-struct PaneLayout {
-    int32_t x, y, w, h;
-    int32_t sprite_count;
-    PaneSprite sprites[3];
-};
-
-struct HelpLayout {
-    const char* bank;
-    int32_t images;
-    int32_t pane_count;
-    PaneLayout panes[3];
-};
-
-constexpr HelpLayout k_help[6] = {
-    {"6100.pic", 18, 3,
-     {{23, 40, 36, 19, 1, {{0, 4, 16, 0, 0, 4, 1, k_bounce, k_view1.data()}}},
-      {36, 67, 18, 20, 1, {{8, 12, 0, 0, 3, 4, -1, k_wrap, nullptr}}},
-      {39, 98, 14, 10, 1, {{16, 17, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
-    {"7100.pic", 14, 3,
-     {{19, 46, 34, 10, 1, {{0, 4, 0, 0, 0, 4, 1, k_bounce, k_view2.data()}}},
-      {34, 73, 14, 10, 2,
-       {{8, 11, 0, 1, 0, 1, 1, k_bounce, nullptr}, {9, 12, 14, 0, 0, 1, 1, k_bounce, nullptr}}},
-      {36, 100, 12, 14, 1, {{10, 13, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
-    {"8100.pic", 28, 3,
-     {{44, 37, 15, 24, 1, {{0, 7, 0, 0, 0, 7, 1, k_bounce, k_view3.data()}}},
-      {36, 73, 34, 18, 2,
-       {{18, 20, 0, 0, 4, 2, 1, k_bounce, nullptr},
-        {22, 25, 48, 0, 0, 3, 1, k_bounce, k_view3b.data()}}},
-      {39, 94, 22, 25, 1, {{14, 16, 0, 0, 0, 2, 1, k_bounce, k_view3c.data()}}}}},
-    {"17100.pic", 10, 3,
-     {{39, 70, 17, 17, 1, {{0, 3, 0, 0, 3, 3, 1, k_bounce, nullptr}}},
-      {41, 43, 17, 16, 1, {{6, 7, 0, 0, 0, 1, 1, k_bounce, nullptr}}},
-      {41, 94, 21, 18, 1, {{8, 9, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
-    {"16100.pic", 34, 3,
-     {{24, 42, 24, 25, 3,
-       {{0, 4, 4, 0, 0, 4, 1, k_bounce, k_view5a.data()},
-        {8, 13, 4, 17, 0, 5, 1, k_bounce, k_view5b.data()},
-        {18, 19, 4, 25, 0, 1, 1, k_bounce, nullptr}}},
-      {29, 74, 16, 15, 1, {{20, 26, 0, 0, 1, 6, 1, k_bounce, nullptr}}},
-      {20, 100, 34, 12, 1, {{32, 33, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
-    {"18100.pic", 6, 2,
-     {{31, 39, 29, 52, 2,
-       {{0, 1, 5, 3, 0, 5, 1, k_bounce, k_view6b.data()},
-        {2, 3, 0, 38, 0, 1, 1, k_bounce, nullptr}}},
-      {40, 99, 20, 15, 1, {{4, 5, 0, 0, 0, 1, 1, k_bounce, nullptr}}}}},
-};
-
-// ---- the instruction texts -------------------------------------------------------
-
-// Position and width in units of 2 pixels from the field's corner.
-struct HelpLine {
-    int32_t game;
-    int32_t lx, ly, lw;
-    const char* text;
-};
-
-constexpr HelpLine k_line[36] = {
-    {1, 62, 6, 130, "Instructions for Fume Snakes of Zarnok"},
-    {1, 15, 23, 223, "Turn nasty Fume Snakes into happy faces by throwing pies at them!"},
-    {1, 66, 45, 158, "Earn 1 points for each snake you hit with a pie."},
-    {1, 66, 71, 151, "Earn 10 points for each happy face you catch."},
-    {1, 66, 91, 146, "Catch unused pies and throw them again, but you lose 5 pies if a snake gets past you."},
-    {1, 19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-    {2, 85, 7, 85, "Instructions for Bookwumps"},
-    {2, 14, 25, 227, "Keep the Bookwumps out of the computer room by giving them comics!"},
-    {2, 58, 40, 173, "Earn at least 10 points for each Bookwump that leaves reading a comic you gave them."},
-    {2, 58, 68, 170, "You lose 5 comics if hit by a falling calculator or pocket protector."},
-    {2, 58, 96, 175, "Avoid hitting Bookwumps with a comic more than once.  They might accidentally drop it."},
-    {2, 19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-    {3, 76, 5, 105, "Instructions for Nebulon Bumblots"},
-    {3, 23, 21, 211, "Rid your ship of those Nebulon Bumblots by feeding them bananas!"},
-    {3, 83, 34, 139, "Earn 5 points for each banana you feed to a Bumblot and earn 25 points if two Bumblots collide going for the same banana."},
-    {3, 83, 71, 134, "Beware of Robot Dog gas clouds!  You lose 2 bananas if a cloud hits your ship."},
-    {3, 83, 97, 149, "Earn 10 points for each Bumblot that falls but lose 5 bananas if your ship is hit by one."},
-    {3, 20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-    {4, 69, 7, 130, "Instructions for Spore Squad"},
-    {4, 15, 23, 223, "You are on patrol to keep the Mothership free of fungus build-up!"},
-    {4, 66, 45, 158, "Earn 25 points for each fungus egg you remove."},
-    {4, 66, 71, 151, "Earn 15 points for every fungus you clean off."},
-    {4, 66, 91, 146, "Your patrol is over when a fungus eats away your ship's bungee cord."},
-    {4, 19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-    {5, 80, 6, 104, "Instructions for Vegatrons"},
-    {5, 14, 25, 227, "Your goal is to keep the Vegatron factory operating smoothly!"},
-    {5, 58, 40, 173, "Earn 30 points for every completed robot.\nEarn 50 points if each part is the same color.  Put unused parts in the recycle bin."},
-    {5, 58, 71, 170, "Put Plutonian Chrome Bugs in the bug bin.  You lose valuable parts if a bug gets in the recycle bin."},
-    {5, 58, 96, 175, "The game is over when you run out of heads, arms, or legs or if bugs have filled every assembly bin."},
-    {5, 19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-    {6, 76, 5, 105, "Instructions for Nebulon Drizzle"},
-    {6, 23, 21, 211, "Catch the falling Nebulon Bumblots and bounce them into bed!"},
-    {6, 66, 37, 156, "Earn points for each Nebulon Bumblot you bounce into bed with the Nanny-O-Bot 3000."},
-    {6, 66, 65, 155, "The game is over when you miss 3 Nebulon Bumblots with the Nanny-O-Bot.  (They will be caught by the Rescue-O-Mesh)"},
-    {6, 66, 97, 156, "Lose points if you are hit by a banana peel."},
-    {6, 20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."},
-};
-
 // ---- sound ----------------------------------------------------------------------------
 
 void (*play_sound)(int id, int interrupt) = sound_play;
 
 // ---- helpers ---------------------------------------------------------------------------
 
-bool valid_game(int game) { return game >= 1 && game <= 6; }
+const GameDesc& desc_of(const BetweenScreen* b) { return *game_desc(b->game); }
 
-int32_t rate_of(int game) { return game >= 1 && game <= 3 ? 5 : 10; }
-
-const Rgb& bg_of(const BetweenScreen* b) { return k_bg[b->game - 1]; }
+const GameRgb& bg_of(const BetweenScreen* b) { return desc_of(b).field; }
 
 Rect place(int w, int h) {
     Rect r{0, 0, w, h};
@@ -274,7 +135,7 @@ HelpPane* add_pane(BetweenScreen* b, int32_t x, int32_t y, int32_t w, int32_t h)
     pane->y = 2 * y;
     pane->w = 2 * w;
     pane->h = 2 * h;
-    const Rgb& bg = bg_of(b);
+    const GameRgb& bg = bg_of(b);
     pane->scene = scene_new(3);
     pane->canvas = pic_canvas(pane->w, pane->h, bg.r, bg.g, bg.b);
     pane->texture = canvas_texture_new(b->renderer, pane->canvas);
@@ -309,7 +170,7 @@ void add_sprite(BetweenScreen* b, HelpPane* pane, const PaneSprite& s) {
 
 void load_help(BetweenScreen* b) {
     free_help(b);
-    const HelpLayout& layout = k_help[b->game - 1];
+    const GameHelp& layout = desc_of(b).help;
     if (!load_bank(b, layout.bank, layout.images)) return;
     for (int32_t p = 0; p < layout.pane_count; ++p) {
         const PaneLayout& l = layout.panes[p];
@@ -449,7 +310,7 @@ void step_panes(BetweenScreen* b) {
 
 void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
     const Rect field = place(k_field_w, k_field_h);
-    const Rgb& bg = bg_of(b);
+    const GameRgb& bg = bg_of(b);
     ui_box(renderer, field.x, field.y, field.w, field.h, bg.r, bg.g, bg.b);
     step_panes(b);
     for (HelpPane& pane : b->panes) {
@@ -464,8 +325,8 @@ void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
     media_draw_color(renderer, 0, 0, 0, 255);
     media_outline_rect(renderer, static_cast<float>(field.x), static_cast<float>(field.y),
                        static_cast<float>(field.w), static_cast<float>(field.h));
-    for (const HelpLine& line : k_line) {
-        if (line.game != b->game) continue;
+    for (const HelpLine& line : desc_of(b).help.lines) {
+        if (!line.text) continue;
         text_block(renderer, static_cast<float>(field.x + 2 * line.lx + 1),
                    static_cast<float>(field.y + 2 * line.ly + 1),
                    static_cast<float>(2 * line.lw - 2), line.text, k_text_size, 1, 0, 0, 0);
@@ -516,7 +377,7 @@ void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
 // ---- operations ----------------------------------------------------------------------
 
 BetweenScreen* between_new(MediaRenderer* renderer, const char* root, int game) {
-    if (!valid_game(game)) return nullptr;
+    if (!game_desc(game)) return nullptr;
     BetweenScreen* b = new (std::nothrow) BetweenScreen{};
     if (!b) return nullptr;
     b->renderer = renderer;
@@ -613,7 +474,7 @@ void between_begin(BetweenScreen* between, int wave, int score, int seconds) {
     BetweenScreen& b = *between;
     b.wave = wave;
     b.score = score;
-    b.rate = rate_of(b.game);
+    b.rate = desc_of(&b).bonus_rate;
     b.bonus = 0;
     b.time_left = seconds;
     b.unit = 0;
@@ -631,7 +492,7 @@ void between_begin(BetweenScreen* between, int wave, int score, int seconds) {
         // Game 5 has no clock, so it has nothing to apologise for.
         b.state = STATE_WAIT_OK;
         b.ok_shown = 1;
-        b.no_bonus = b.game != 5 ? 1 : 0;
+        b.no_bonus = desc_of(&b).has_clock ? 1 : 0;
     }
 }
 
@@ -691,13 +552,14 @@ void between_tick(BetweenScreen* between, uint64_t ms, int* points, int* time_ch
 int between_take(BetweenScreen* between, int* supply) {
     if (!between || !between->taken) return 0;
     between->taken = 0;
-    if (supply) *supply = between->game == 1 || between->game == 2 ? k_supply_grant : 0;
+    if (supply) *supply = desc_of(between).supply_per_wave;
     return 1;
 }
 
 void between_grant(int game, int seconds, void* owner, BetweenGrantFn add) {
-    if (seconds < 1) return;
-    int64_t bonus = static_cast<int64_t>(seconds) * rate_of(game);
+    const GameDesc* desc = game_desc(game);
+    if (seconds < 1 || !desc) return;
+    int64_t bonus = static_cast<int64_t>(seconds) * desc->bonus_rate;
     if (bonus == 0 || !add) return;
     for (int64_t level = first_level(bonus); level > 0;) {
         if (bonus / level > 4) {

@@ -9,23 +9,18 @@
 #include "between.h"
 #include "canvas.h"
 #include "clock.h"
+#include "games.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
 #include "select.h"
 #include "text.h"
 
-const PlayColor k_round[6] = {
-    {102, 204, 51}, {153, 255, 255}, {255, 204, 153},
-    {192, 192, 192}, {255, 255, 102}, {255, 204, 153},
-};
-
 namespace {
 
 constexpr int k_frame_w = 640;
 constexpr int k_frame_h = 480;
 constexpr int k_ticks_per_pump = 3;   // the game moves at most once per 51 ms
-constexpr int k_supply_grant = 20;    // pies or comics for a finished wave
 constexpr int k_text_size = 9;
 constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on
 constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
@@ -129,17 +124,19 @@ void draw_hud(MediaRenderer* renderer, const PlayState* play) {
 
 // ---- building and freeing ------------------------------------------------------
 PlayState* play_load(MediaRenderer* renderer, const char* root, int round) {
-    return play_load_ops(renderer, root, round, round_ops(round));
+    const GameDesc* desc = game_desc(round);
+    return play_load_ops(renderer, root, round, desc ? desc->ops : nullptr);
 }
 
 PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
                          const RoundOps* ops) {
-    if (round < 1 || round > 6 || !ops || !ops->create) return nullptr;
+    const GameDesc* desc = game_desc(round);
+    if (!desc || !ops || !ops->create) return nullptr;
     PlayState* play = new (std::nothrow) PlayState{};
     if (!play) return nullptr;
     play->ops = ops;
     select_place(k_play_field_w, k_play_field_h, &play->field_x, &play->field_y);
-    const PlayColor& bg = k_round[round - 1];
+    const GameRgb& bg = desc->field;
     play->bg[0] = bg.r;
     play->bg[1] = bg.g;
     play->bg[2] = bg.b;
@@ -286,15 +283,21 @@ int play_step(PlayState* play) {
     if (!play) return 0;
     between_skip_gate(play->between);
     if (between_busy(play->between)) return 0;
+    play->stepped = 1;
     if (holding(play)) commit_bonus(play);
-    return play->ops->timer ? play->ops->timer(play->game) : 0;
+    if (!play->ops->timer) return 0;
+    ++play->steps;
+    return play->ops->timer(play->game);
 }
 
 void commit_bonus(PlayState* play) {
     if (!play) return;
     between_grant(play->round, seconds_left(play), play, grant_add);
-    if (play->round == 1 || play->round == 2) add_supply(play, k_supply_grant);
-    finish_wave(play, tick_now());
+    const int supply = game_desc(play->round)->supply_per_wave;
+    if (supply > 0) add_supply(play, supply);
+    // Stepped runs hand the game its own count of steps, the clock it keeps
+    // in that mode; a played game gets the animation clock's tick.
+    finish_wave(play, play->stepped ? play->steps : tick_now());
 }
 
 // ---- drawing -------------------------------------------------------------------

@@ -27,13 +27,9 @@ struct PlayState {
     int paused;
     int clock_started;         // 0 until the first pump
     int32_t last_tick;         // tick number of the last pump
+    int stepped;               // 1 once driven by play_step, the unattended runs
+    int32_t steps;             // the game's timer calls made by play_step
 };
-
-// Field background colour by game number - 1.
-struct PlayColor {
-    uint8_t r, g, b;
-};
-extern const PlayColor k_round[6];
 
 constexpr int k_play_field_w = 512;
 constexpr int k_play_field_h = 342;

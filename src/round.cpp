@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "clock.h"
-#include "round1.h"
 
 void round_clock_text(int seconds, char out[6])
 {
@@ -51,15 +50,4 @@ void round_clock_tick(RoundClock& clock)
     const int32_t gone = static_cast<int32_t>(now - clock.mark);
     clock.left = static_cast<int>(std::clamp<int64_t>(int64_t{clock.left} - gone, 0, INT_MAX));
     clock.mark = now;
-}
-
-// Each game adds its table here as it is built.
-const RoundOps* round_ops(int game)
-{
-    switch (game) {
-    case 1:
-        return &k_round1_ops;
-    default:
-        return nullptr;
-    }
 }

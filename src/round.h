@@ -40,26 +40,84 @@ void round_clock_set(RoundClock& clock, int seconds);
 // Takes off the seconds since the mark and moves the mark to now.
 void round_clock_tick(RoundClock& clock);
 
-// One game's entry points, each taking its own game object. A game that lacks
-// an entry point leaves it null; the play state then skips the call.
+// One game's entry points, each taking its own game object. A game must give
+// the required ones; an optional one may be null, and the play state then
+// skips the call.
 struct RoundOps {
     void* (*create)(const char* root);                 // ready for wave 1, or null
     void (*destroy)(void* game);
     int (*holding)(void* game);                        // the wave is done and waits
     void (*wave_info)(void* game, int* wave, int* score, int* time);
     void (*add_score)(void* game, int delta);
-    void (*set_time)(void* game, int seconds);         // games 1, 2, 3, 4, 6
-    void (*tick_time)(void* game);                     // games 1, 2, 3, 4, 6
-    void (*add_supply)(void* game, int n);             // games 1, 2
-    void (*finish_wave)(void* game, int32_t tick);     // tick used by games 3 and 6
+    void (*set_time)(void* game, int seconds);         // optional: a game with a bonus clock
+    void (*tick_time)(void* game);                     // optional: a game with a bonus clock
+    void (*add_supply)(void* game, int n);             // optional: waves grant a supply
+    void (*finish_wave)(void* game, int32_t tick);     // tick: the step count of the game's clock
     void (*set_cursor)(void* game, int x, int y);      // each game takes the axis it uses
-    void (*set_button)(void* game, int held);          // game 4
-    void (*click)(void* game);                         // games 1 to 5
+    void (*set_button)(void* game, int held);          // optional: acts while a button is held
+    void (*click)(void* game);                         // optional: acts on a press
     int (*pump)(void* game);                           // nonzero once the game is over
     int (*timer)(void* game);                          // one step; nonzero once over
     void (*paint)(void* game, Picture* field);
     void (*status)(void* game, RoundStatus* status);
 };
 
-// The games that exist, by game number 1..6; null for a game not built yet.
-const RoundOps* round_ops(int game);
+// A game's own entry points, typed with its game record, in the order of
+// RoundOps; round_ops_of turns them into the untyped table the play state
+// calls, so no game writes casting adapters of its own.
+template <typename G>
+struct RoundEntries {
+    G* (*create)(const char* root);
+    void (*destroy)(G* game);
+    int (*holding)(G* game);
+    void (*wave_info)(G* game, int* wave, int* score, int* time);
+    void (*add_score)(G* game, int delta);
+    void (*set_time)(G* game, int seconds) = nullptr;
+    void (*tick_time)(G* game) = nullptr;
+    void (*add_supply)(G* game, int n) = nullptr;
+    void (*finish_wave)(G* game, int32_t tick);
+    void (*set_cursor)(G* game, int x, int y);
+    void (*set_button)(G* game, int held) = nullptr;
+    void (*click)(G* game) = nullptr;
+    int (*pump)(G* game);
+    int (*timer)(G* game);
+    void (*paint)(G* game, Picture* field);
+    void (*status)(G* game, RoundStatus* status);
+};
+
+// True when an entry point is given (a parameter, so no warning about
+// addresses that are never null).
+template <typename F>
+constexpr bool round_given(F entry)
+{
+    return entry != nullptr;
+}
+
+template <typename G, const RoundEntries<G>& E>
+constexpr RoundOps round_ops_of()
+{
+    static_assert(round_given(E.create) && round_given(E.destroy) && round_given(E.holding) &&
+                      round_given(E.wave_info) && round_given(E.add_score) &&
+                      round_given(E.finish_wave) && round_given(E.set_cursor) &&
+                      round_given(E.pump) && round_given(E.timer) && round_given(E.paint) &&
+                      round_given(E.status),
+                  "every game gives the required entry points");
+    RoundOps ops{};
+    ops.create = [](const char* root) -> void* { return E.create(root); };
+    ops.destroy = [](void* g) { E.destroy(static_cast<G*>(g)); };
+    ops.holding = [](void* g) { return E.holding(static_cast<G*>(g)); };
+    ops.wave_info = [](void* g, int* w, int* s, int* t) { E.wave_info(static_cast<G*>(g), w, s, t); };
+    ops.add_score = [](void* g, int d) { E.add_score(static_cast<G*>(g), d); };
+    ops.finish_wave = [](void* g, int32_t t) { E.finish_wave(static_cast<G*>(g), t); };
+    ops.set_cursor = [](void* g, int x, int y) { E.set_cursor(static_cast<G*>(g), x, y); };
+    ops.pump = [](void* g) { return E.pump(static_cast<G*>(g)); };
+    ops.timer = [](void* g) { return E.timer(static_cast<G*>(g)); };
+    ops.paint = [](void* g, Picture* f) { E.paint(static_cast<G*>(g), f); };
+    ops.status = [](void* g, RoundStatus* s) { E.status(static_cast<G*>(g), s); };
+    if (round_given(E.set_time)) ops.set_time = [](void* g, int s) { E.set_time(static_cast<G*>(g), s); };
+    if (round_given(E.tick_time)) ops.tick_time = [](void* g) { E.tick_time(static_cast<G*>(g)); };
+    if (round_given(E.add_supply)) ops.add_supply = [](void* g, int n) { E.add_supply(static_cast<G*>(g), n); };
+    if (round_given(E.set_button)) ops.set_button = [](void* g, int h) { E.set_button(static_cast<G*>(g), h); };
+    if (round_given(E.click)) ops.click = [](void* g) { E.click(static_cast<G*>(g)); };
+    return ops;
+}

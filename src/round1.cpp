@@ -6,6 +6,7 @@
 #include <new>
 
 #include "clock.h"
+#include "games.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
@@ -228,31 +229,62 @@ void spawn(Round1* game) {
     ++game->snakes_on_field;
 }
 
-// The round interface's adapters.
-void* ops_create(const char* root) { return round1_new(root); }
-void ops_destroy(void* g) { round1_free(static_cast<Round1*>(g)); }
-int ops_holding(void* g) { return round1_holding(static_cast<Round1*>(g)); }
-void ops_wave_info(void* g, int* wave, int* score, int* time) {
-    round1_wave_info(static_cast<Round1*>(g), wave, score, time);
-}
-void ops_add_score(void* g, int delta) { round1_add_score(static_cast<Round1*>(g), delta); }
-void ops_set_time(void* g, int seconds) { round1_set_time(static_cast<Round1*>(g), seconds); }
-void ops_tick_time(void* g) { round1_tick_time(static_cast<Round1*>(g)); }
-void ops_add_supply(void* g, int n) { round1_add_supply(static_cast<Round1*>(g), n); }
-void ops_finish_wave(void* g, int32_t) { round1_finish_wave(static_cast<Round1*>(g)); }
-void ops_set_cursor(void* g, int, int y) { round1_set_cursor(static_cast<Round1*>(g), y); }
-void ops_click(void* g) { round1_click(static_cast<Round1*>(g)); }
-int ops_pump(void* g) { return round1_pump(static_cast<Round1*>(g)); }
-int ops_timer(void* g) { return round1_timer(static_cast<Round1*>(g), 1); }
-void ops_paint(void* g, Picture* field) { round1_paint(static_cast<Round1*>(g), field); }
-void ops_status(void* g, RoundStatus* s) { round1_status(static_cast<Round1*>(g), s); }
+// The three entry points whose arguments differ from the round interface's.
+void set_pointer(Round1* game, int, int y) { round1_set_cursor(game, y); }
+void finish(Round1* game, int32_t) { round1_finish_wave(game); }
+int one_step(Round1* game) { return round1_timer(game, 1); }
+
+constexpr RoundEntries<Round1> k_entries = {
+    .create = round1_new,
+    .destroy = round1_free,
+    .holding = round1_holding,
+    .wave_info = round1_wave_info,
+    .add_score = round1_add_score,
+    .set_time = round1_set_time,
+    .tick_time = round1_tick_time,
+    .add_supply = round1_add_supply,
+    .finish_wave = finish,
+    .set_cursor = set_pointer,
+    .click = round1_click,
+    .pump = round1_pump,
+    .timer = one_step,
+    .paint = round1_paint,
+    .status = round1_status,
+};
+
+// The snake of the preview and the instructions wiggles left and springs back.
+constexpr auto k_view = script(
+    wait(2), frame_next(), move_by(1, -2, 0), wait(1), frame_next(), move_by(1, -3, 0),
+    frame_next(), move_by(1, -7, 0), move_by(2, -4, 0), move_by(8, 16, 0), frame_prev(),
+    wait(2), frame_prev(), wait(2), frame_prev(), restart());
+static_assert(k_view.size() == 70);
 
 }  // namespace
 
-const RoundOps k_round1_ops = {
-    ops_create,     ops_destroy,    ops_holding,   ops_wave_info, ops_add_score, ops_set_time,
-    ops_tick_time,  ops_add_supply, ops_finish_wave, ops_set_cursor, nullptr,    ops_click,
-    ops_pump,       ops_timer,      ops_paint,     ops_status,
+constinit const RoundOps k_round1_ops = round_ops_of<Round1, k_entries>();
+
+constinit const GameDesc k_game1 = {
+    .number = 1,
+    .title = "Fume Snakes",
+    .hot_key = 'f',
+    .field = {102, 204, 51},
+    .supply_per_wave = 20,
+    .bonus_rate = 5,
+    .has_clock = true,
+    .hud = {HUD_COUNTER, "Pies:", 51},
+    .preview = {"6100.pic", {71, 108, 72, 31}, 8, 1, {{16, 0, 0, 4, 4, 8, k_view.data(), 0, 0}}},
+    .help = {"6100.pic", 18, 3,
+             {{23, 40, 36, 19, 1, {{0, 4, 16, 0, 0, 4, 1, k_pane_bounce, k_view.data()}}},
+              {36, 67, 18, 20, 1, {{8, 12, 0, 0, 3, 4, -1, k_pane_wrap, nullptr}}},
+              {39, 98, 14, 10, 1, {{16, 17, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+             {{62, 6, 130, "Instructions for Fume Snakes of Zarnok"},
+              {15, 23, 223, "Turn nasty Fume Snakes into happy faces by throwing pies at them!"},
+              {66, 45, 158, "Earn 1 points for each snake you hit with a pie."},
+              {66, 71, 151, "Earn 10 points for each happy face you catch."},
+              {66, 91, 146, "Catch unused pies and throw them again, but you lose 5 pies if a snake gets past you."},
+              {19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
+    .sounds = {{k_round1_sound_escaped, 5}},
+    .ops = &k_round1_ops,
 };
 
 Round1* round1_new(const char* root) {
@@ -280,7 +312,7 @@ Round1* round1_new(const char* root) {
     player->hit_class = k_round1_bit31 | k_round1_bit30 | k_round1_bit29;
     game->player = player;
 
-    sound_preload(k_round1_sound_escaped, 5);
+    game_preload_sounds(k_game1);
     round_clock_set(game->clock, 30 + 5 * game->wave);
     setup(game);
     return game;
@@ -362,7 +394,7 @@ void round1_status(Round1* game, RoundStatus* status) {
         *status = RoundStatus{};
         return;
     }
-    round_status_fill(status, "Pies:", 51, game->pies, game->wave + 1, game->clock.left,
+    round_status_fill(status, k_game1.hud.label, k_game1.hud.label_x, game->pies, game->wave + 1, game->clock.left,
                       game->score);
 }
 

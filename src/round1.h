@@ -73,6 +73,8 @@ void round1_set_time(Round1* game, int seconds);
 void round1_tick_time(Round1* game);
 void round1_finish_wave(Round1* game);
 
-// The entry points behind the round interface.
+// The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round1_ops;
+struct GameDesc;
+extern const GameDesc k_game1;
 

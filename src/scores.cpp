@@ -16,6 +16,7 @@
 
 #include "canvas.h"
 #include "clock.h"
+#include "games.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
@@ -341,8 +342,6 @@ namespace {
 // The strips and the caret count milliseconds in 32 bits and wrap.
 uint32_t ms_clock() { return static_cast<uint32_t>(clock_ms()); }
 
-// The boards use the selection screen's titles, in game order.
-const SelectGame (&k_game)[SCORE_GAMES] = k_games;
 
 constexpr int k_size = 9;          // every overlay text but the board titles
 constexpr int k_title_size = 12;
@@ -675,7 +674,7 @@ void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
     draw_pic(renderer, book->board_pic[1], c.x + 40, c.y + 200);
 
     const int index = book->game - 1;
-    const char* title = k_game[index].title;
+    const char* title = game_desc(book->game)->title;
     char text[64];
     std::snprintf(text, sizeof text, "Today's %s High Scores", title);
     draw_title(renderer, c.x + 89, c.y + 94, text);

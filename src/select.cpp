@@ -5,13 +5,13 @@
 
 #include "canvas.h"
 #include "clock.h"
+#include "games.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
 #include "strip.h"
 #include "text.h"
-#include "views.h"
 
 namespace {
 
@@ -43,44 +43,15 @@ constexpr FramePiece k_frame_pieces[2][4] = {
     {{-2, -18}, {-2, 103}, {622, 103}, {-2, 447}},
 };
 
-constexpr auto k_view6 = script(move_by(2, 0, 16), move_by(2, 0, -16), move_by(2, 0, -4),
-                                move_by(1, 0, -1), move_by(1, 0, 1), move_by(2, 0, 4), restart());
-static_assert(k_view6.size() == 50);
-
-// One preview sprite: where it sits in its area and which bank images it uses.
-struct PreviewSprite {
-    int32_t x, y;
-    int32_t first_frame;
-    int32_t first_mask;
-    int32_t frame_count;
-    int32_t images_used;  // frames and masks it needs, counted from first_frame
-    const uint8_t* code;  // null: no script
-    int32_t anim_every;
-    int32_t frame_after_sync;
+// Where each game's panel and title sit on the board, by game number - 1.
+struct PanelSlot {
+    SelectRect panel;
+    SelectRect title_rect;
 };
-
-struct Preview {
-    const char* bank;
-    int32_t image_count;
-    int32_t sprite_count;
-    PreviewSprite sprites[3];
-};
-
-// Game order, as in k_games; each area's rectangle is the game's preview.
-constexpr Preview k_previews[6] = {
-    {"6100.pic", 8, 1, {{16, 0, 0, 4, 4, 8, k_view1.data(), 0, 0}}},
-    {"7100.pic", 8, 1, {{0, 0, 0, 4, 4, 8, k_view2.data(), 0, 0}}},
-    {"8100.pic", 14, 1, {{0, 0, 0, 7, 7, 14, k_view3.data(), 0, 0}}},
-    {"17100.pic", 6, 3,
-     {{0, 6, 0, 3, 3, 6, nullptr, 3, 1},
-      {22, 0, 0, 3, 3, 6, nullptr, 3, 2},
-      {44, 6, 0, 3, 3, 6, nullptr, 3, 0}}},
-    {"16100.pic", 20, 3,
-     {{4, 0, 0, 4, 4, 8, k_view5a.data(), 0, 0},
-      {4, 17, 8, 13, 5, 10, k_view5b.data(), 0, 0},
-      {4, 25, 18, 19, 1, 2, nullptr, 0, 0}}},
-    // Only two images: the picture and its mask; the frame never changes.
-    {"18100.pic", 2, 1, {{0, 1, 0, 1, 5, 2, k_view6.data(), 0, 0}}},
+constexpr PanelSlot k_slots[k_game_count] = {
+    {{44, 98, 125, 58}, {44, 162, 125, 16}},  {{191, 98, 125, 58}, {191, 162, 125, 16}},
+    {{338, 98, 125, 58}, {338, 162, 125, 16}}, {{44, 195, 125, 58}, {44, 259, 125, 16}},
+    {{191, 195, 125, 58}, {191, 259, 125, 16}}, {{338, 195, 125, 58}, {338, 259, 125, 16}},
 };
 
 int frame_set = -1;
@@ -171,9 +142,11 @@ bool images_present(Picture* const* pictures, int32_t first, int32_t count) {
     return true;
 }
 
-void load_preview(SelectScreen* screen, MediaRenderer* renderer, const char* root, int game) {
-    const Preview& preview = k_previews[game];
-    SelectArea* area = claim_area(screen, renderer, k_games[game].preview, STRIP_NONE, 3);
+void load_preview(SelectScreen* screen, MediaRenderer* renderer, const char* root,
+                  const GameDesc& game) {
+    const GamePreview& preview = game.preview;
+    const SelectRect rect = {preview.area.x, preview.area.y, preview.area.w, preview.area.h};
+    SelectArea* area = claim_area(screen, renderer, rect, STRIP_NONE, 3);
     if (!area) return;
     pic_load_bank(root, preview.bank, 0, preview.image_count, area->pictures, false);
     for (int32_t i = 0; i < preview.sprite_count; ++i) {
@@ -201,8 +174,8 @@ int item_at(const SelectScreen* screen, int32_t x, int32_t y) {
          (y >= oy + k_bottom_strip_y && y < oy + k_bottom_strip_y + k_strip_h))) {
         return -1;
     }
-    for (int i = 0; i < 6; ++i) {
-        const SelectRect& p = k_games[i].panel;
+    for (int i = 0; i < k_game_count; ++i) {
+        const SelectRect& p = k_slots[i].panel;
         if (x >= ox + p.x && x < ox + p.x + k_panel_w && y >= oy + p.y &&
             y < oy + p.y + k_panel_h) {
             return i + 1;
@@ -229,14 +202,6 @@ void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const Select
 
 }  // namespace
 
-const SelectGame k_games[6] = {
-    {"Fume Snakes", {44, 98, 125, 58}, {44, 162, 125, 16}, {71, 108, 72, 31}},
-    {"Bookwumps", {191, 98, 125, 58}, {191, 162, 125, 16}, {217, 116, 74, 19}},
-    {"Nebulon Bumblots", {338, 98, 125, 58}, {338, 162, 125, 16}, {387, 99, 27, 50}},
-    {"Spore Squad", {44, 195, 125, 58}, {44, 259, 125, 16}, {69, 202, 77, 38}},
-    {"Vegatrons", {191, 195, 125, 58}, {191, 259, 125, 16}, {233, 198, 39, 46}},
-    {"Nebulon Drizzle", {338, 195, 125, 58}, {338, 259, 125, 16}, {381, 198, 37, 48}},
-};
 
 int select_frame_set() {
     if (frame_set < 0) frame_set = static_cast<int>(clock_wall() & 3);
@@ -283,9 +248,9 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
     select_paint_frame(canvas, root);
     pic_fill(canvas, screen->origin_x, screen->origin_y, k_board_w, k_board_h, k_board_rgb[0],
              k_board_rgb[1], k_board_rgb[2]);
-    for (const SelectGame& game : k_games) {
-        draw_panel(canvas, screen->origin_x + game.panel.x, screen->origin_y + game.panel.y,
-                   game.panel.w, game.panel.h);
+    for (const PanelSlot& slot : k_slots) {
+        draw_panel(canvas, screen->origin_x + slot.panel.x, screen->origin_y + slot.panel.y,
+                   slot.panel.w, slot.panel.h);
     }
     screen->background = canvas_texture_new(renderer, canvas);
     pic_free(canvas);
@@ -296,7 +261,9 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
 
     load_strip(screen, renderer, root, STRIP_TOP);
     load_strip(screen, renderer, root, STRIP_BOTTOM);
-    for (int game = 0; game < 6; ++game) load_preview(screen, renderer, root, game);
+    for (int game = 1; game <= k_game_count; ++game) {
+        load_preview(screen, renderer, root, *game_desc(game));
+    }
     return screen;
 }
 
@@ -325,11 +292,18 @@ void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
     const int prompt_w = text_width(k_prompt, k_text_size, 1);
     text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, k_prompt, k_text_size, 1, 0,
               0, 0);
-    for (const SelectGame& game : k_games) {
-        const int w = text_width(game.title, k_text_size, 1);
-        text_draw(renderer, ox + game.title_rect.x + (game.title_rect.w - w) * 0.5f,
-                  oy + game.title_rect.y + 1, game.title, k_text_size, 1, 0, 0, 0);
+    for (int game = 1; game <= k_game_count; ++game) {
+        const char* title = game_desc(game)->title;
+        const SelectRect& rect = k_slots[game - 1].title_rect;
+        const int w = text_width(title, k_text_size, 1);
+        text_draw(renderer, ox + rect.x + (rect.w - w) * 0.5f, oy + rect.y + 1, title,
+                  k_text_size, 1, 0, 0, 0);
     }
+}
+
+SelectRect select_panel(int game) {
+    if (game < 1 || game > k_game_count) return {};
+    return k_slots[game - 1].panel;
 }
 
 int select_key(SelectScreen* screen, int32_t key, uint32_t mods) {
@@ -339,15 +313,7 @@ int select_key(SelectScreen* screen, int32_t key, uint32_t mods) {
     if (key == 'q' && (ctrl || alt)) return 101;
     if (key == MEDIA_KEY_ESCAPE || key == MEDIA_KEY_RETURN || key == MEDIA_KEY_KP_ENTER) return -1;
     if (ctrl) return 0;
-    switch (key) {
-        case 'f': return 1;
-        case 'b': return 2;
-        case 'n': return 3;
-        case 's': return 4;
-        case 'v': return 5;
-        case 'd': return 6;
-        default: return 0;
-    }
+    return game_for_key(key);
 }
 
 void select_press(SelectScreen* screen, int32_t x, int32_t y) {

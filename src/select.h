@@ -40,18 +40,12 @@ struct SelectScreen {
     int64_t idle_deadline = 0; // wall-clock second when the idle time is over
 };
 
-// One game of the screen: its title, panel, title and preview rectangles,
-// all relative to the board origin.
+// A rectangle relative to the board origin.
 struct SelectRect {
     int32_t x, y, w, h;
 };
-struct SelectGame {
-    const char* title;
-    SelectRect panel;
-    SelectRect title_rect;
-    SelectRect preview;
-};
-extern const SelectGame k_games[6];
+// The panel of game 1..6 (its preview is in the game's record).
+SelectRect select_panel(int game);
 
 // The frame design of this run, 0..3, chosen on first use from the wall clock.
 int select_frame_set();

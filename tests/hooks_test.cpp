@@ -17,6 +17,7 @@
 #include "media.h"
 #include "play.h"
 #include "round.h"
+#include "games.h"
 #include "select.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
@@ -190,9 +191,10 @@ void expect_selection_screen(const ProgramPixmap& p) {
     const int placement = selection_placement(p);
     ASSERT_GE(placement, 0) << "no board at either origin";
     const int ox = 61 + k_placements[placement].dx, oy = 67 + k_placements[placement].dy;
-    for (const SelectGame& g : k_games) {
+    for (int g = 1; g <= k_game_count; ++g) {
         // Each panel stands out from the board.
-        EXPECT_NE(at(p, ox + g.panel.x + 62, oy + g.panel.y + 20), k_board) << g.title;
+        const SelectRect panel = select_panel(g);
+        EXPECT_NE(at(p, ox + panel.x + 62, oy + panel.y + 20), k_board) << game_desc(g)->title;
     }
     // The frame picture around the board: some sets draw on black, so only
     // a good share of the pixels shows its pictures.
@@ -221,7 +223,7 @@ TEST_F(HookProgram, AGameNumberOutOfRangeStartsAsUsual) {
 TEST_F(HookProgram, AGameThatCannotBeBuiltShowsTheSelectionScreen) {
     int missing = 0;
     for (int g = 6; g >= 1 && !missing; --g) {
-        if (!round_ops(g)) missing = g;
+        if (!game_desc(g)->ops) missing = g;
     }
     if (!missing) GTEST_SKIP() << "every game exists";
     expect_selection_screen(shot("PORT_ROUND=" + std::to_string(missing)));
@@ -254,7 +256,7 @@ int field_placement(const ProgramPixmap& p) {
 }
 
 TEST_F(HookProgram, GameOneDrivenThreeHundredStepsShowsItsField) {
-    if (!round_ops(1)) GTEST_SKIP() << "game 1 is not built yet";
+    if (!game_desc(1)->ops) GTEST_SKIP() << "game 1 is not built yet";
     const ProgramPixmap p = shot("PORT_ROUND=1 PORT_TICKS=300 PORT_FIRE=5");
     ASSERT_FALSE(p.rgb.empty());
     const int placement = field_placement(p);
@@ -276,7 +278,7 @@ TEST_F(HookProgram, GameOneDrivenThreeHundredStepsShowsItsField) {
 }
 
 TEST_F(HookProgram, GameOneWithoutStepsShowsItsStartBox) {
-    if (!round_ops(1)) GTEST_SKIP() << "game 1 is not built yet";
+    if (!game_desc(1)->ops) GTEST_SKIP() << "game 1 is not built yet";
     const ProgramPixmap p = shot("PORT_ROUND=1");
     ASSERT_FALSE(p.rgb.empty());
     const int placement = field_placement(p);

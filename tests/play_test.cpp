@@ -2,6 +2,7 @@
 // the pump pacing, pausing and catching up, the hand-over of a finished wave to
 // the overlay and the bonus paid at once, test steps, the pointer and keys,
 // the heads-up line and what is drawn.
+#include "games.h"
 #include "play.h"
 
 #include <gtest/gtest.h>
@@ -96,18 +97,18 @@ TEST_F(PlayTest, BuildsTheFieldInTheFrameWithTheGamesColour) {
         EXPECT_EQ(play_round(p), round);
         EXPECT_EQ(p->field_x, fx);
         EXPECT_EQ(p->field_y, fy);
-        EXPECT_EQ(p->bg[0], k_round[round - 1].r);
-        EXPECT_EQ(p->bg[1], k_round[round - 1].g);
-        EXPECT_EQ(p->bg[2], k_round[round - 1].b);
+        EXPECT_EQ(p->bg[0], game_desc(round)->field.r);
+        EXPECT_EQ(p->bg[1], game_desc(round)->field.g);
+        EXPECT_EQ(p->bg[2], game_desc(round)->field.b);
         ASSERT_NE(p->between, nullptr);
         EXPECT_EQ(p->between->state, 0) << "every game begins with its start box";
         EXPECT_EQ(play_paused(p), 0);
         EXPECT_NE(p->frame_tex, nullptr);
         EXPECT_NE(p->field_tex, nullptr);
     }
-    EXPECT_EQ(k_round[0].r, 102);
-    EXPECT_EQ(k_round[0].g, 204);
-    EXPECT_EQ(k_round[0].b, 51);
+    EXPECT_EQ(game_desc(1)->field.r, 102);
+    EXPECT_EQ(game_desc(1)->field.g, 204);
+    EXPECT_EQ(game_desc(1)->field.b, 51);
 }
 
 TEST_F(PlayTest, NothingIsBuiltForABadNumberOrAMissingGame) {

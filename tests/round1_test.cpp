@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "games.h"
 #include "pic.h"
 #include "round1.h"
 #include "scene.h"
@@ -857,7 +858,7 @@ TEST(Round1, EveryEntryPointTakesAnEmptyGame) {
     round1_set_time(nullptr, 1);
     round1_tick_time(nullptr);
     round1_finish_wave(nullptr);
-    EXPECT_EQ(round_ops(1), &k_round1_ops);
+    EXPECT_EQ(game_desc(1)->ops, &k_round1_ops);
 }
 
 // ---- the program, driven by the test hooks ------------------------------------------------

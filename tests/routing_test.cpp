@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "games.h"
 #include "between.h"
 #include "main.h"
 #include "media.h"
@@ -725,7 +726,7 @@ TEST_F(Routing, APlayThatCannotBeBuiltLeavesTheGame) {
     shell.root.reset(new char[2]{'/', 0});
     // Games that do not exist yet have no entry points; a built one must
     // give a play state.
-    if (round_ops(2)) GTEST_SKIP() << "game 2 exists";
+    if (game_desc(2)->ops) GTEST_SKIP() << "game 2 exists";
     shell_game_step(shell);
     EXPECT_EQ(shell.game, 0);
     EXPECT_EQ(shell.plays[1], nullptr);

@@ -1,6 +1,7 @@
 // Selection screen: hit tests, keys, the animation and idle clocks, placement
 // under the frame sets, the areas and sprites it builds, and what it draws on
 // the software renderer, from a small tree of our own and from build/res.
+#include "games.h"
 #include "select.h"
 
 #include <gtest/gtest.h>
@@ -290,10 +291,10 @@ protected:
         EXPECT_EQ(pixel(ox + 5, oy + 80), k_board);
         EXPECT_EQ(pixel(ox + 513, oy + 300), k_board);
         EXPECT_EQ(pixel(ox + 250, oy + 290), k_board);  // between panels and bottom strip
-        for (const SelectGame& g : k_games) {
-            SCOPED_TRACE(g.title);
-            const int px = ox + g.panel.x;
-            const int py = oy + g.panel.y;
+        for (int g = 1; g <= k_game_count; ++g) {
+            SCOPED_TRACE(game_desc(g)->title);
+            const int px = ox + select_panel(g).x;
+            const int py = oy + select_panel(g).y;
             // Inside, clear of the preview: white.
             EXPECT_EQ(pixel(px + 3, py + 30), k_white);
             EXPECT_EQ(pixel(px + 121, py + 30), k_white);
@@ -321,7 +322,7 @@ protected:
             EXPECT_EQ(pixel(px + 121, py + 55), k_black);
             EXPECT_EQ(pixel(px + 120, py + 53), k_white);
             // The title rectangle lies on the board.
-            EXPECT_EQ(pixel(px + 1, oy + g.title_rect.y + 8), k_board);
+            EXPECT_EQ(pixel(px + 1, py + 64 + 8), k_board);  // 64 below the panel
         }
         // The strips' black lines along their inner edges, 512 pixels long.
         for (int row : {33, 34, 310, 311}) {
@@ -464,10 +465,11 @@ TEST_F(SelectDraw, DrawsFrameBoardPanelsPreviewsAndStrips) {
         // Each preview shows its sprites' frame colour in its rectangle's far
         // corner (the pictures are larger than the areas and the moves small),
         // and nothing outside it.
-        for (const SelectGame& g : k_games) {
-            SCOPED_TRACE(g.title);
-            const int right = o.x + g.preview.x + g.preview.w;
-            const int bottom = o.y + g.preview.y + g.preview.h;
+        for (int g = 1; g <= k_game_count; ++g) {
+            SCOPED_TRACE(game_desc(g)->title);
+            const GameRect& preview = game_desc(g)->preview.area;
+            const int right = o.x + preview.x + preview.w;
+            const int bottom = o.y + preview.y + preview.h;
             EXPECT_EQ(pixel(right - 2, bottom - 2), pal(k_frame_colour));
             EXPECT_EQ(pixel(right, bottom - 2), k_white);
         }
