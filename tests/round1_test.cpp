@@ -19,7 +19,9 @@
 #include "round1.h"
 #include "scene.h"
 #include "sound.h"
+#include "support/game_fixture.h"
 #include "support/program_run.h"
+#include "support/sound_spy.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
@@ -29,90 +31,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- a fake sound stream ----------------------------------------------------------------
-
-// Every clip put into the stream, in order. `holding` makes the stream look as
-// if a clip were still sounding, so the interrupt rule can be seen.
-struct FakeStream {
-    std::vector<Bytes> puts;
-    int holding = 0;
-};
-FakeStream fake;
-
-bool fake_put(MediaStream*, const void* data, int len) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    fake.puts.emplace_back(p, p + len);
-    return true;
-}
-void fake_flush(MediaStream*) {}
-void fake_clear(MediaStream*) {}
-int fake_queued(MediaStream*) { return fake.holding; }
-int fake_available(MediaStream*) { return 0; }
-constexpr SoundBackend k_fake = {fake_put, fake_flush, fake_clear, fake_queued, fake_available};
-
-// The clip bytes of each of the game's sounds, to name what was played.
-std::map<Bytes, int> clip_ids;
-
-std::vector<int> played() {
-    std::vector<int> ids;
-    for (const Bytes& b : fake.puts) {
-        auto it = clip_ids.find(b);
-        ids.push_back(it == clip_ids.end() ? -1 : it->second);
-    }
-    fake.puts.clear();
-    return ids;
-}
-
 const char* res_dir() { return std::getenv("ZV_RES_DIR"); }
-
-int count_kind(const Round1* game, int32_t kind) {
-    int n = 0;
-    for (const Sprite* s = game->scene->head; s; s = s->next) n += s->group == kind ? 1 : 0;
-    return n;
-}
-
-Sprite* find_kind(const Round1* game, int32_t kind) {
-    for (Sprite* s = game->scene->head; s; s = s->next)
-        if (s->group == kind) return s;
-    return nullptr;
-}
-
-void place(Sprite* s, int32_t x, int32_t y) {
-    s->x = x;
-    s->y = y;
-    sprite_sync(s);
-}
 
 int16_t read16(const uint8_t* at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 
-constexpr unsigned k_seed = 1234;
-
-class Round1Test : public testing::Test {
+class Round1Test : public GameFixture {
 public:
-    static void SetUpTestSuite() {
-        if (!res_dir()) return;
-        sound_open(res_dir());
-        sound_use_backend(&k_fake);
-        for (int id = 6000; id <= 6004; ++id) {
-            fake.puts.clear();
-            sound_play(id, 1);
-            if (!fake.puts.empty()) clip_ids[fake.puts.back()] = id;
-        }
-        fake.puts.clear();
-    }
-    static void TearDownTestSuite() {
-        sound_use_backend(nullptr);
-        sound_close();
-    }
+    static void SetUpTestSuite() { known_clips = open_sounds(1); }
+    static void TearDownTestSuite() { close_sounds(); }
 
     void SetUp() override {
-        if (!res_dir()) GTEST_SKIP() << "ZV_RES_DIR is not set";
-        ASSERT_EQ(clip_ids.size(), 5u) << "the five clips 6000..6004 must be distinct and readable";
+        GameFixture::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(known_clips, 5) << "the five clips 6000..6004 must be distinct and readable";
         game = round1_new(res_dir());
         ASSERT_NE(game, nullptr);
         std::srand(k_seed);
-        fake.puts.clear();
-        fake.holding = 0;
+        played();
         snake_h = game->pictures[2]->height;
         snake_w = game->pictures[2]->width;
     }
@@ -123,7 +58,7 @@ public:
     // One update; the first snake of a wave comes in on it.
     Sprite* first_snake() {
         round1_timer(game, 1);
-        return find_kind(game, k_round1_snake);
+        return find_group(game->scene, k_round1_snake);
     }
 
     // A snake fed by a pie laid right on it; the feeding step has run. Only
@@ -132,11 +67,11 @@ public:
         Sprite* snake = first_snake();
         if (!snake) return nullptr;
         game->max_snakes = 1;
-        place(snake, 300, 100);
+        place_sprite(snake, 300, 100);
         round1_click(game);
-        Sprite* pie = find_kind(game, k_round1_pie);
+        Sprite* pie = find_group(game->scene, k_round1_pie);
         if (!pie) return nullptr;
-        place(pie, 300, 105);
+        place_sprite(pie, 300, 105);
         played();
         round1_timer(game, 1);
         return snake;
@@ -151,6 +86,7 @@ public:
     }
 
     TestClock clock{0, 1000000};  // the wall clock stands still until a test moves it
+    static inline int known_clips = 0;
     Round1* game = nullptr;
     int32_t snake_h = 0;
     int32_t snake_w = 0;
@@ -189,7 +125,7 @@ TEST_F(Round1Test, ClicksAreRefusedWithoutASnakeWithFivePiesOutOrWithoutPies) {
          [](Round1Test& t) {
              t.first_snake();
              for (int i = 0; i < 5; ++i) round1_click(t.game);
-             fake.puts.clear();
+             played();
          }},
         {"no pies left",
          [](Round1Test& t) {
@@ -208,11 +144,11 @@ TEST_F(Round1Test, ClicksAreRefusedWithoutASnakeWithFivePiesOutOrWithoutPies) {
         ASSERT_NE(game, nullptr);
         c.arrange(*this);
         const int pies = game->pies, flying = game->pies_in_flight;
-        const int pie_sprites = count_kind(game, k_round1_pie);
+        const int pie_sprites = count_group(game->scene, k_round1_pie);
         round1_click(game);
         EXPECT_EQ(game->pies, pies) << c.what;
         EXPECT_EQ(game->pies_in_flight, flying) << c.what;
-        EXPECT_EQ(count_kind(game, k_round1_pie), pie_sprites) << c.what;
+        EXPECT_EQ(count_group(game->scene, k_round1_pie), pie_sprites) << c.what;
         EXPECT_TRUE(played().empty()) << c.what;
     }
 }
@@ -220,7 +156,7 @@ TEST_F(Round1Test, ClicksAreRefusedWithoutASnakeWithFivePiesOutOrWithoutPies) {
 TEST_F(Round1Test, AThrownPieLeavesTheRaisedHandAndFliesRight) {
     ASSERT_NE(first_snake(), nullptr);
     round1_click(game);
-    Sprite* pie = find_kind(game, k_round1_pie);
+    Sprite* pie = find_group(game->scene, k_round1_pie);
     ASSERT_NE(pie, nullptr);
     EXPECT_EQ(pie->x, game->player->box_right + 1);
     EXPECT_EQ(pie->y, game->player->box_top + 12);
@@ -266,7 +202,7 @@ TEST_F(Round1Test, LaterSnakesNeedTheOneInSixteenDraw) {
         // Snakes kept away from the right edge leave every row free, so a
         // lucky first draw is followed by exactly one row draw.
         for (Sprite* s = game->scene->head; s; s = s->next)
-            if (s->group == k_round1_snake) place(s, 100, s->y);
+            if (s->group == k_round1_snake) place_sprite(s, 100, s->y);
         const unsigned seed = k_seed + 1 + static_cast<unsigned>(update);
         std::srand(seed);
         const bool lucky = (std::rand() & 15) == 0;
@@ -364,7 +300,7 @@ TEST_F(Round1Test, APieThatHitsASnakeFeedsItAndItTurnsIntoAHappyFace) {
     EXPECT_EQ(game->faces_on_field, 1);
     EXPECT_EQ(game->snakes_on_field, 1);
     EXPECT_EQ(game->pies_in_flight, 0);
-    EXPECT_EQ(count_kind(game, k_round1_pie), 0) << "the pie is used up";
+    EXPECT_EQ(count_group(game->scene, k_round1_pie), 0) << "the pie is used up";
     EXPECT_EQ(played(), std::vector<int>{6002});
     EXPECT_EQ(snake->group, k_round1_turning);
     EXPECT_EQ(snake->hit_class, k_round1_bit29);
@@ -401,12 +337,12 @@ TEST_F(Round1Test, APieThatHitsASnakeFeedsItAndItTurnsIntoAHappyFace) {
 TEST_F(Round1Test, CatchingAHappyFaceScoresTen) {
     Sprite* face = happy_face();
     ASSERT_NE(face, nullptr);
-    place(face, game->player->x + 4, game->player->y + 4);
+    place_sprite(face, game->player->x + 4, game->player->y + 4);
     round1_timer(game, 1);
     EXPECT_EQ(game->score, 11);
     EXPECT_EQ(game->faces_on_field, 0);
     EXPECT_EQ(game->snakes_on_field, 0);
-    EXPECT_EQ(count_kind(game, k_round1_face), 0);
+    EXPECT_EQ(count_group(game->scene, k_round1_face), 0);
     EXPECT_EQ(played(), std::vector<int>{6004});
 }
 
@@ -414,7 +350,7 @@ TEST_F(Round1Test, TouchingASwimmingOrTurningSnakeDoesNothing) {
     Sprite* snake = first_snake();
     ASSERT_NE(snake, nullptr);
     game->max_snakes = 1;
-    place(snake, game->player->x + 2, game->player->y + 2);
+    place_sprite(snake, game->player->x + 2, game->player->y + 2);
     round1_timer(game, 1);
     EXPECT_EQ(game->score, 0);
     EXPECT_EQ(game->snakes_on_field, 1);
@@ -423,7 +359,7 @@ TEST_F(Round1Test, TouchingASwimmingOrTurningSnakeDoesNothing) {
     Sprite* turning = fed_snake();
     ASSERT_NE(turning, nullptr);
     played();
-    place(turning, game->player->x + 2, game->player->y + 2);
+    place_sprite(turning, game->player->x + 2, game->player->y + 2);
     round1_timer(game, 1);
     EXPECT_FALSE(turning->dead);
     EXPECT_TRUE(played().empty());
@@ -433,14 +369,14 @@ TEST_F(Round1Test, AReturningPieIsCaughtBackOrLostPastThePlayer) {
     Sprite* snake = first_snake();
     ASSERT_NE(snake, nullptr);
     game->max_snakes = 1;
-    place(snake, 400, 5);  // well away from the pie's row
+    place_sprite(snake, 400, 5);  // well away from the pie's row
     round1_click(game);
-    Sprite* pie = find_kind(game, k_round1_pie);
+    Sprite* pie = find_group(game->scene, k_round1_pie);
     ASSERT_NE(pie, nullptr);
     played();
     bool bounced = false;
     for (int i = 0; i < 80 && game->pies_in_flight > 0; ++i) {
-        place(snake, 400, 5);
+        place_sprite(snake, 400, 5);
         round1_timer(game, 1);
         if (game->pies_in_flight > 0 && pie->vx < 0) bounced = true;
     }
@@ -451,14 +387,14 @@ TEST_F(Round1Test, AReturningPieIsCaughtBackOrLostPastThePlayer) {
 
     // One that slips past the player is gone, without a penalty.
     round1_click(game);
-    pie = find_kind(game, k_round1_pie);
+    pie = find_group(game->scene, k_round1_pie);
     ASSERT_NE(pie, nullptr);
     played();
     pie->vx = -20;
-    place(pie, 20 - pie->pic->width, 10);  // its right edge reaches 0 in one move
+    place_sprite(pie, 20 - pie->pic->width, 10);  // its right edge reaches 0 in one move
     round1_timer(game, 2);                 // a fresh pie waits one step
     EXPECT_EQ(game->pies_in_flight, 0);
-    EXPECT_EQ(count_kind(game, k_round1_pie), 0);
+    EXPECT_EQ(count_group(game->scene, k_round1_pie), 0);
     EXPECT_EQ(game->pies, 19);
     EXPECT_TRUE(played().empty());
 }
@@ -489,10 +425,10 @@ TEST_F(Round1Test, AnEscapingSnakeCostsFivePiesAndAFaceCostsNothing) {
         // Only the escape sound may cut off a clip that is still sounding.
         sound_play(6003, 1);
         played();
-        fake.holding = 1;
-        place(s, c.face ? -snake_w + 5 : -snake_w, s->y);
+        sound_spy_hold(1);
+        place_sprite(s, c.face ? -snake_w + 5 : -snake_w, s->y);
         round1_timer(game, 1);
-        fake.holding = 0;
+        sound_spy_hold(0);
         EXPECT_EQ(game->pies, c.pies_after) << c.what;
         EXPECT_EQ(game->score, score) << c.what;
         EXPECT_EQ(game->snakes_on_field, 0) << c.what;
@@ -529,7 +465,7 @@ TEST_F(Round1Test, AWaveEndsOnlyOnceEverySnakeFacePieIsGone) {
     game->snakes_left = 0;
     round1_timer(game, 1);
     EXPECT_EQ(round1_holding(game), 0) << "a face is still floating";
-    place(face, -snake_w + 5, face->y);
+    place_sprite(face, -snake_w + 5, face->y);
     round1_timer(game, 1);
     EXPECT_EQ(game->faces_on_field, 0);
     EXPECT_EQ(round1_holding(game), 0) << "set on the next update";
@@ -637,7 +573,7 @@ TEST_F(Round1Test, TheSwimScriptWigglesCreepsAndGlidesAsPatched) {
     Sprite* snake = first_snake();
     ASSERT_NE(snake, nullptr);
     game->max_snakes = 1;
-    place(snake, 400, 100);
+    place_sprite(snake, 400, 100);
     // One loop is 50 steps here, the first already run.
     int32_t lowest = snake->y, highest = snake->y;
     for (int i = 0; i < 49; ++i) {
@@ -656,7 +592,7 @@ TEST_F(Round1Test, TheSwimScriptWigglesCreepsAndGlidesAsPatched) {
     snake = first_snake();
     ASSERT_NE(snake, nullptr);
     game->max_snakes = 1;
-    place(snake, 400, 100);
+    place_sprite(snake, 400, 100);
     // Wave 1: a wait of 2, three creeps and a wait, the glide of 20 steps
     // and three waits of 2, then three creeps and a wait, the glide and two
     // waits: 60 steps per loop, the first already run.
@@ -774,7 +710,7 @@ TEST_F(Round1Test, PaintingShowsThePlayerAndSnakesAboveTheStatusStrip) {
     ASSERT_NE(snake, nullptr);
     Picture* field = pic_canvas(512, 342, 102, 204, 51);
     ASSERT_NE(field, nullptr);
-    place(game->player, 5, 310);  // reaches below row 325
+    place_sprite(game->player, 5, 310);  // reaches below row 325
     round1_paint(game, field);
     auto pixel = [&](int x, int y) {
         const uint8_t* p = field->pixels + (static_cast<size_t>(y) * 512 + x) * 4;
@@ -814,17 +750,17 @@ TEST_F(Round1Test, ALongRunKeepsTheCountersTrue) {
             round1_add_supply(game, 20);
             round1_finish_wave(game);
         }
-        ASSERT_EQ(game->pies_in_flight, count_kind(game, k_round1_pie)) << step;
-        ASSERT_EQ(game->snakes_on_field, count_kind(game, k_round1_snake) +
-                                             count_kind(game, k_round1_turning) +
-                                             count_kind(game, k_round1_face))
+        ASSERT_EQ(game->pies_in_flight, count_group(game->scene, k_round1_pie)) << step;
+        ASSERT_EQ(game->snakes_on_field, count_group(game->scene, k_round1_snake) +
+                                             count_group(game->scene, k_round1_turning) +
+                                             count_group(game->scene, k_round1_face))
             << step;
         ASSERT_EQ(game->faces_on_field,
-                  count_kind(game, k_round1_turning) + count_kind(game, k_round1_face))
+                  count_group(game->scene, k_round1_turning) + count_group(game->scene, k_round1_face))
             << step;
         ASSERT_GE(game->pies, 0);
         ASSERT_GE(game->snakes_left, 0);
-        ASSERT_LE(count_kind(game, k_round1_snake), game->max_snakes);
+        ASSERT_LE(count_group(game->scene, k_round1_snake), game->max_snakes);
         ASSERT_GE(game->player->box_top, 5);
         ASSERT_LE(game->player->box_top, 321 - game->pictures[0]->height);
     }

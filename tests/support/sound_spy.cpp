@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 
 #include "media.h"
 #include "sound.h"
@@ -12,11 +13,24 @@ namespace {
 // A clip's samples all hold one value picked for it; these are the ids written.
 std::vector<int> spy_ids;
 std::vector<int> spy_played;
+std::map<std::vector<uint8_t>, int> spy_known;  // the built tree's clips by their bytes
+int spy_holding = 0;
+bool spy_learning = false;
+std::vector<uint8_t> spy_last;
 
 uint8_t spy_sample(size_t slot) { return static_cast<uint8_t>(16 + slot * 3); }
 
 bool spy_put(MediaStream*, const void* data, int len) {
     if (len <= 0) return true;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (spy_learning) {
+        spy_last.assign(bytes, bytes + len);
+        return true;
+    }
+    if (auto it = spy_known.find(std::vector<uint8_t>(bytes, bytes + len)); it != spy_known.end()) {
+        spy_played.push_back(it->second);
+        return true;
+    }
     const uint8_t first = *static_cast<const uint8_t*>(data);
     for (size_t slot = 0; slot < spy_ids.size(); ++slot) {
         if (spy_sample(slot) == first) spy_played.push_back(spy_ids[slot]);
@@ -25,10 +39,11 @@ bool spy_put(MediaStream*, const void* data, int len) {
 }
 void spy_flush(MediaStream*) {}
 void spy_clear(MediaStream*) {}
-// Nothing is ever held, so every clip may start at once.
-int spy_queued(MediaStream*) { return 0; }
+// Nothing is held unless a test asks, so every clip may start at once.
+int spy_queued(MediaStream*) { return spy_holding; }
+int spy_available(MediaStream*) { return 0; }
 
-constexpr SoundBackend k_spy = {spy_put, spy_flush, spy_clear, spy_queued, spy_queued};
+constexpr SoundBackend k_spy = {spy_put, spy_flush, spy_clear, spy_queued, spy_available};
 
 }  // namespace
 
@@ -48,7 +63,27 @@ void sound_spy_open(const std::string& root) {
     sound_open(root.c_str());
 }
 
+int sound_spy_open_known(const std::string& root, const std::vector<std::pair<int, int>>& ranges) {
+    sound_spy_open(root);
+    spy_known.clear();
+    spy_learning = true;
+    for (const auto& [first, count] : ranges) {
+        for (int id = first; id < first + count; ++id) {
+            spy_last.clear();
+            sound_play(id, 1);
+            if (!spy_last.empty()) spy_known.emplace(spy_last, id);
+        }
+    }
+    spy_learning = false;
+    spy_played.clear();
+    return static_cast<int>(spy_known.size());
+}
+
+void sound_spy_hold(int bytes) { spy_holding = bytes; }
+
 void sound_spy_close() {
+    spy_known.clear();
+    spy_holding = 0;
     sound_close();
     sound_use_backend(nullptr);
 }
