@@ -5,6 +5,7 @@
 #include <new>
 
 #include "canvas.h"
+#include "frame.h"
 #include "games.h"
 #include "clock.h"
 #include "media.h"
@@ -12,7 +13,6 @@
 #include "round.h"
 #include "scene.h"
 #include "script.h"
-#include "select.h"
 #include "sound.h"
 #include "text.h"
 #include "ui.h"
@@ -54,7 +54,6 @@ struct Rect {
 };
 constexpr int k_start_w = 248, k_start_h = 172;
 constexpr int k_wave_w = 248, k_wave_h = 192;
-constexpr int k_field_w = 512, k_field_h = 342;
 // Buttons, from their box's top-left corner.
 constexpr Rect k_start_ok = {156, 86, 72, 34};
 constexpr Rect k_start_help = {22, 86, 112, 34};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "frame.h"
 #include "play.h"
 #include "scores.h"
 #include "select.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int k_frame_w = 640;
-constexpr int k_frame_h = 480;
 constexpr int k_root_tests = 8;      // the start directory and seven ancestors
 constexpr size_t k_path_max = 1024;
 
@@ -397,22 +396,6 @@ void answer_clearing_question(Shell& shell, bool clear) {
     close_clearing_question(shell);
 }
 
-// What a point on the clearing question hits: 3 the clearing answer, 1 the
-// other, 0 nothing.
-int hit_clearing_question(const Shell& shell, float x, float y) {
-    return scores_hit_confirm(x, y, shell.confirm == CONFIRM_ERASE_ALL);
-}
-bool hit_board(const Shell& shell, float x, float y) {
-    (void)shell;
-    return scores_hit_board(x, y) != 0;
-}
-bool hit_game_over(const Shell& shell, float x, float y) {
-    return scores_hit_over(shell.scores, x, y) != 0;
-}
-bool hit_name_ok(const Shell& shell, float x, float y) {
-    return scores_hit_name_ok(shell.scores, x, y) != 0;
-}
-
 // The finished game goes to the score book.
 void hand_over_result(Shell& shell, PlayState* play) {
     scores_present(shell.scores, play_round(play), play_score(play));
@@ -529,6 +512,26 @@ void key_for_game(Shell& shell, PlayState* play, const MediaEvent& ev) {
     }
 }
 
+void key_for_box(Shell& shell, const MediaEvent& ev) {
+    if (is_enter(ev.key) || ev.key == 'y') {
+        answer_yes(shell);
+    } else if (ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
+        answer_no(shell);
+    }
+}
+
+void key_for_scores(Shell& shell, const MediaEvent& ev) {
+    if (clearing_question_up(shell)) {
+        if (ev.key == 'y') {
+            answer_clearing_question(shell, true);
+        } else if (is_enter(ev.key) || ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
+            answer_clearing_question(shell, false);
+        }
+        return;
+    }
+    key_for_overlay(shell, ev);
+}
+
 void handle_key(Shell& shell, const MediaEvent& ev) {
     if (shell.overlay == OVERLAY_NAME && ev.key == MEDIA_KEY_BACKSPACE) {
         erase_name_char(shell);  // held down, it keeps deleting
@@ -539,30 +542,13 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
         toggle_fullscreen(shell);
         return;
     }
-    if (shell.intro) return;  // the opening animation takes every key
-    if (shell.overlay == OVERLAY_NONE && shell.game == 0) {
-        key_for_select(shell, ev);
-        return;
-    }
-    if (shell_box_up(shell)) {
-        if (is_enter(ev.key) || ev.key == 'y') {
-            answer_yes(shell);
-        } else if (ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
-            answer_no(shell);
-        }
-        return;
-    }
-    if (clearing_question_up(shell)) {
-        if (ev.key == 'y') {
-            answer_clearing_question(shell, true);
-        } else if (is_enter(ev.key) || ev.key == MEDIA_KEY_ESCAPE || ev.key == 'n') {
-            answer_clearing_question(shell, false);
-        }
-        return;
-    }
-    if (shell.overlay != OVERLAY_NONE) {
-        key_for_overlay(shell, ev);
-        return;
+    switch (shell_focus(shell)) {
+        case FOCUS_INTRO: return;  // the opening animation takes every key
+        case FOCUS_QUIT_BOX:
+        case FOCUS_ABORT_BOX: key_for_box(shell, ev); return;
+        case FOCUS_SCORES: key_for_scores(shell, ev); return;
+        case FOCUS_SELECT: key_for_select(shell, ev); return;
+        case FOCUS_PLAY: break;
     }
     PlayState* play = current_play(shell);
     if (!play) {
@@ -573,47 +559,53 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
 }
 
 void handle_motion(Shell& shell, const MediaEvent& ev) {
-    if (shell.overlay != OVERLAY_NONE || shell_box_up(shell) || shell.game == 0) return;
+    if (shell_focus(shell) != FOCUS_PLAY) return;
     PlayState* play = current_play(shell);
     if (play) play_pointer(play, ev.x, ev.y);
 }
 
-void handle_press(Shell& shell, const MediaEvent& ev) {
-    if (shell.intro) return;  // the opening animation takes the press
-    if (shell_box_up(shell)) {
-        switch (shell_confirm_button(ev.x, ev.y)) {
-            case 1: answer_yes(shell); break;
-            case 2: answer_no(shell); break;
-            default: break;
-        }
-        return;
-    }
+// What a press or release on the score overlays touches, read in one place.
+enum ScoreHit {
+    HIT_NOTHING,
+    HIT_CLEAR,       // the clearing answer of the clearing question
+    HIT_KEEP,        // its other answer
+    HIT_BOARD,       // the boards
+    HIT_OVER,        // the game-over box's button
+    HIT_NAME_OK,     // the name entry's OK
+};
+
+ScoreHit score_hit(const Shell& shell, float x, float y) {
     if (clearing_question_up(shell)) {
-        const int h = hit_clearing_question(shell, ev.x, ev.y);
-        if (h == 3) {
-            answer_clearing_question(shell, true);
-        } else if (h == 1) {
-            answer_clearing_question(shell, false);
+        switch (scores_hit_confirm(x, y, shell.confirm == CONFIRM_ERASE_ALL)) {
+            case 3: return HIT_CLEAR;
+            case 1: return HIT_KEEP;
+            default: return HIT_NOTHING;
         }
-        return;
     }
     switch (shell.overlay) {
-        case OVERLAY_BOARDS:
-            shell.board_pressed = shell.board_pressed || hit_board(shell, ev.x, ev.y);
-            return;
-        case OVERLAY_GAME_OVER:
-            if (hit_game_over(shell, ev.x, ev.y)) proceed_from_game_over(shell);
-            return;
+        case OVERLAY_BOARDS: return scores_hit_board(x, y) ? HIT_BOARD : HIT_NOTHING;
+        case OVERLAY_GAME_OVER: return scores_hit_over(shell.scores, x, y) ? HIT_OVER : HIT_NOTHING;
         case OVERLAY_NAME:
-            if (hit_name_ok(shell, ev.x, ev.y)) commit_name(shell);
-            return;
-        default:
-            break;
+            return scores_hit_name_ok(shell.scores, x, y) ? HIT_NAME_OK : HIT_NOTHING;
+        default: return HIT_NOTHING;
     }
-    if (shell.game == 0) {
-        select_press(shell.select, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
+}
+
+void press_on_scores(Shell& shell, const MediaEvent& ev) {
+    const ScoreHit hit = score_hit(shell, ev.x, ev.y);
+    if (clearing_question_up(shell)) {
+        if (hit == HIT_CLEAR || hit == HIT_KEEP) answer_clearing_question(shell, hit == HIT_CLEAR);
         return;
     }
+    switch (hit) {
+        case HIT_BOARD: shell.board_pressed = true; break;
+        case HIT_OVER: proceed_from_game_over(shell); break;
+        case HIT_NAME_OK: commit_name(shell); break;
+        default: break;
+    }
+}
+
+void press_on_game(Shell& shell, const MediaEvent& ev) {
     PlayState* play = current_play(shell);
     if (!play) return;
     if (play_paused(play)) {
@@ -624,51 +616,80 @@ void handle_press(Shell& shell, const MediaEvent& ev) {
     }
 }
 
-void handle_release(Shell& shell, const MediaEvent& ev) {
-    // The shell's box reacts only to presses; the rest of a release goes on
-    // from the game's rules.
-    if (!shell_box_up(shell)) {
-        if (shell.intro) return;  // the opening animation takes the release
-        if (shell.overlay == OVERLAY_BOARDS) {
-            if (!clearing_question_up(shell) && shell.board_pressed &&
-                hit_board(shell, ev.x, ev.y)) {
-                close_boards(shell);
-            } else {
-                shell.board_pressed = shell.press_paused = false;
+void handle_press(Shell& shell, const MediaEvent& ev) {
+    switch (shell_focus(shell)) {
+        case FOCUS_INTRO: return;  // the opening animation takes the press
+        case FOCUS_QUIT_BOX:
+        case FOCUS_ABORT_BOX:
+            switch (shell_confirm_button(ev.x, ev.y)) {
+                case 1: answer_yes(shell); break;
+                case 2: answer_no(shell); break;
+                default: break;
             }
             return;
-        }
-        if (shell.press_paused && shell.overlay != OVERLAY_NONE) {
-            shell.board_pressed = shell.press_paused = false;
+        case FOCUS_SCORES: press_on_scores(shell, ev); return;
+        case FOCUS_SELECT:
+            select_press(shell.select, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
             return;
-        }
-        PlayState* play = current_play(shell);
-        if (shell.press_paused && play_paused(play)) {
-            // A click on a paused game resumes it on release.
-            play_resume(play);
-            shell.press_paused = false;
-            return;
-        }
+        case FOCUS_PLAY: press_on_game(shell, ev); return;
     }
+}
+
+// A release under the game's rules; the abort and quit box let releases
+// through to them, since the box reacts only to presses.
+void release_to_game(Shell& shell, const MediaEvent& ev) {
     if (shell.overlay == OVERLAY_GAME_OVER || shell.overlay == OVERLAY_NAME) {
         shell.board_pressed = false;
         return;
     }
     PlayState* play = current_play(shell);
-    if (play) {
-        if (play_paused(play)) {
-            shell.board_pressed = shell.press_paused = false;
+    if (!play) return;
+    if (play_paused(play)) {
+        shell.board_pressed = shell.press_paused = false;
+    } else {
+        play_pointer(play, ev.x, ev.y);
+        play_release(play);
+        shell.press_paused = false;
+    }
+}
+
+void release_on_scores(Shell& shell, const MediaEvent& ev) {
+    if (shell.overlay == OVERLAY_BOARDS) {
+        if (!clearing_question_up(shell) && shell.board_pressed &&
+            score_hit(shell, ev.x, ev.y) == HIT_BOARD) {
+            close_boards(shell);
         } else {
-            play_pointer(play, ev.x, ev.y);
-            play_release(play);
-            shell.press_paused = false;
+            shell.board_pressed = shell.press_paused = false;
         }
         return;
     }
-    if (shell.game == 0) {
-        follow_selection(shell, select_release(shell.select, static_cast<int32_t>(ev.x),
-                                               static_cast<int32_t>(ev.y)));
+    if (shell.press_paused) {
+        shell.board_pressed = shell.press_paused = false;
+        return;
     }
+    release_to_game(shell, ev);
+}
+
+void handle_release(Shell& shell, const MediaEvent& ev) {
+    switch (shell_focus(shell)) {
+        case FOCUS_INTRO: return;  // the opening animation takes the release
+        case FOCUS_QUIT_BOX:
+        case FOCUS_ABORT_BOX: release_to_game(shell, ev); return;
+        case FOCUS_SCORES: release_on_scores(shell, ev); return;
+        case FOCUS_SELECT:
+            follow_selection(shell, select_release(shell.select, static_cast<int32_t>(ev.x),
+                                                   static_cast<int32_t>(ev.y)));
+            return;
+        case FOCUS_PLAY: break;
+    }
+    PlayState* play = current_play(shell);
+    if (shell.press_paused && play_paused(play)) {
+        // A click on a paused game resumes it on release.
+        play_resume(play);
+        shell.press_paused = false;
+        return;
+    }
+    release_to_game(shell, ev);
 }
 
 void handle_text(Shell& shell, const MediaEvent& ev) {
@@ -676,6 +697,15 @@ void handle_text(Shell& shell, const MediaEvent& ev) {
 }
 
 }  // namespace
+
+Focus shell_focus(const Shell& shell) {
+    if (shell.intro) return FOCUS_INTRO;
+    if (shell.confirm == CONFIRM_QUIT) return FOCUS_QUIT_BOX;
+    if (shell.confirm == CONFIRM_ABORT) return FOCUS_ABORT_BOX;
+    if (shell.overlay != OVERLAY_NONE || shell.confirm != CONFIRM_NONE) return FOCUS_SCORES;
+    if (shell.game != 0) return FOCUS_PLAY;
+    return FOCUS_SELECT;
+}
 
 int shell_confirm_button(float x, float y) {
     int32_t bx = 0, by = 0;

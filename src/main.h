@@ -80,6 +80,17 @@ int shell_hook_number(const char* text);
 // the shell. Returns the game PORT_ROUND names (1..6), or 0.
 int shell_read_hooks(Shell& shell);
 
+// Who has the input, in this order of precedence.
+enum Focus : int {
+    FOCUS_INTRO,      // the opening animation
+    FOCUS_QUIT_BOX,
+    FOCUS_ABORT_BOX,
+    FOCUS_SCORES,     // game over, name entry, the boards and their clearing question
+    FOCUS_PLAY,       // the game in play
+    FOCUS_SELECT,     // the selection screen
+};
+Focus shell_focus(const Shell& shell);
+
 // Handles one event by the focus rules; may clear keep_running.
 void shell_dispatch(Shell& shell, const MediaEvent& ev);
 // The button of the abort or quit box under (x, y): 1 "Yes", 2 "No", 0 none.

@@ -39,16 +39,18 @@ uint32_t mods_of(uint16_t sdl_mods) {
     return mods;
 }
 
-// The size of the letterboxed 4:3 picture inside an output of ow x oh.
-void letterbox_size(int ow, int oh, int* w, int* h) {
-    const long long wide = static_cast<long long>(ow) * 480;
-    const long long tall = static_cast<long long>(oh) * 640;
+// The size of the letterboxed picture of logical size lw x lh inside an
+// output of ow x oh; without a logical size, the whole output.
+void letterbox_size(int ow, int oh, int lw, int lh, int* w, int* h) {
     *w = ow;
     *h = oh;
+    if (lw <= 0 || lh <= 0) return;
+    const long long wide = static_cast<long long>(ow) * lh;
+    const long long tall = static_cast<long long>(oh) * lw;
     if (wide < tall) {
-        *h = static_cast<int>(wide / 640);
+        *h = static_cast<int>(wide / lw);
     } else if (wide > tall) {
-        *w = static_cast<int>(tall / 480);
+        *w = static_cast<int>(tall / lh);
     }
 }
 
@@ -116,6 +118,8 @@ bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
     return ren && SDL_RenderSetLogicalSize(sdl(ren), w, h) == 0;
 }
 
+void media_show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
 bool media_set_vsync(MediaRenderer* ren, int interval) {
     return ren && SDL_RenderSetVSync(sdl(ren), interval) == 0;
 }
@@ -152,8 +156,10 @@ bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, i
     if (!ren || !rgba || !w || !h) return false;
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(sdl(ren), &ow, &oh) != 0) return false;
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(sdl(ren), &lw, &lh);
     int pw = 0, ph = 0;
-    letterbox_size(ow, oh, &pw, &ph);
+    letterbox_size(ow, oh, lw, lh, &pw, &ph);
     if (pw <= 0 || ph <= 0) return false;
     std::vector<uint8_t> buf(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4);
     // ABGR8888 is R, G, B, A in memory order on every byte order SDL supports.

@@ -33,6 +33,7 @@ void media_text_input_stop(MediaWindow* win);
 MediaRenderer* media_renderer_new(MediaWindow* win);       // default driver
 void media_renderer_free(MediaRenderer* ren);
 bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
+void media_show_pointer(bool shown);  // the system pointer over the window
 bool media_set_vsync(MediaRenderer* ren, int interval);
 void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void media_clear(MediaRenderer* ren);

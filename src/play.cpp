@@ -9,17 +9,15 @@
 #include "between.h"
 #include "canvas.h"
 #include "clock.h"
+#include "frame.h"
 #include "games.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
-#include "select.h"
 #include "text.h"
 
 namespace {
 
-constexpr int k_frame_w = 640;
-constexpr int k_frame_h = 480;
 constexpr int k_ticks_per_pump = 3;   // the game moves at most once per 51 ms
 constexpr int k_text_size = 9;
 constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame.h"
 #include "round.h"
 
 struct MediaRenderer;
@@ -31,9 +32,9 @@ struct PlayState {
     int32_t steps;             // the game's timer calls made by play_step
 };
 
-constexpr int k_play_field_w = 512;
-constexpr int k_play_field_h = 342;
-constexpr int k_play_rows = 326;  // rows below belong to the heads-up strip
+constexpr int k_play_field_w = k_field_w;
+constexpr int k_play_field_h = k_field_h;
+constexpr int k_play_rows = k_field_rows;
 
 PlayState* play_load(MediaRenderer* renderer, const char* root, int round);
 // As play_load, with the game's entry points given (tests bring their own).

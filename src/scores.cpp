@@ -20,7 +20,7 @@
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
-#include "select.h"
+#include "frame.h"
 #include "sound.h"
 #include "strip.h"
 #include "text.h"

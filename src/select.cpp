@@ -5,6 +5,7 @@
 
 #include "canvas.h"
 #include "clock.h"
+#include "frame.h"
 #include "games.h"
 #include "media.h"
 #include "pic.h"
@@ -25,23 +26,10 @@ constexpr int k_panel_h = 58;
 constexpr int k_text_size = 9;
 constexpr const char* k_prompt = "Click on the Zorvex game you want to play!";
 
-// The board and every placed box move by this much under frame set 3.
-constexpr int k_set3_dx = 47;
-constexpr int k_set3_dy = 36;
-
 constexpr uint32_t k_away_ms = 500;  // longer without a tick: the screen was hidden
 constexpr int64_t k_idle_seconds = 30;
 
 enum StripKind : int32_t { STRIP_NONE = 0, STRIP_TOP = 1, STRIP_BOTTOM = 2 };
-
-struct FramePiece {
-    int32_t x, y;
-};
-// Per frame piece (top, left, right, bottom): sets 0..2, then set 3.
-constexpr FramePiece k_frame_pieces[2][4] = {
-    {{-2, -18}, {-2, 67}, {575, 67}, {-2, 411}},
-    {{-2, -18}, {-2, 103}, {622, 103}, {-2, 447}},
-};
 
 // Where each game's panel and title sit on the board, by game number - 1.
 struct PanelSlot {
@@ -54,17 +42,14 @@ constexpr PanelSlot k_slots[k_game_count] = {
     {{191, 195, 125, 58}, {191, 259, 125, 16}}, {{338, 195, 125, 58}, {338, 259, 125, 16}},
 };
 
-int frame_set = -1;
 // The screen keeps its milliseconds in 32 bits; differences wrap.
 uint32_t ms_clock() { return static_cast<uint32_t>(clock_ms()); }
 
 void board_origin(int32_t* x, int32_t* y) {
-    *x = 61;
-    *y = 67;
-    if (select_frame_set() == 3) {
-        *x += k_set3_dx;
-        *y += k_set3_dy;
-    }
+    int32_t dx = 0, dy = 0;
+    frame_offset(&dx, &dy);
+    *x = 61 + dx;
+    *y = 67 + dy;
 }
 
 void put_pixel(Picture* canvas, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
@@ -203,44 +188,12 @@ void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const Select
 }  // namespace
 
 
-int select_frame_set() {
-    if (frame_set < 0) frame_set = static_cast<int>(clock_wall() & 3);
-    return frame_set;
-}
-
-void select_set_frame_set(int set) { frame_set = set < 0 ? -1 : (set & 3); }
-
-void select_place(int32_t width, int32_t height, int32_t* out_x, int32_t* out_y) {
-    int32_t x = (636 - width) / 2;
-    int32_t y = (478 - height) / 2;
-    if (select_frame_set() == 3) {
-        x += k_set3_dx;
-        y += k_set3_dy;
-    }
-    if (out_x) *out_x = x;
-    if (out_y) *out_y = y;
-}
-
-void select_paint_frame(Picture* canvas, const char* root) {
-    const int set = select_frame_set();
-    const FramePiece* places = k_frame_pieces[set == 3 ? 1 : 0];
-    for (int i = 0; i < 4; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%d.pic", 400 + 10 * set + i);
-        Picture* piece = nullptr;
-        pic_load_bank(root, name, 0, 1, &piece, true);
-        if (!piece) continue;
-        pic_blit(canvas, places[i].x, places[i].y, piece, piece->width, piece->height);
-        pic_free(piece);
-    }
-}
-
 SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
     SelectScreen* screen = new (std::nothrow) SelectScreen{};
     if (!screen) return nullptr;
     board_origin(&screen->origin_x, &screen->origin_y);
 
-    Picture* canvas = pic_canvas(640, 480, 0, 0, 0);
+    Picture* canvas = pic_canvas(k_frame_w, k_frame_h, 0, 0, 0);
     if (!canvas) {
         delete screen;
         return nullptr;
@@ -284,7 +237,7 @@ int select_tick(SelectScreen* screen) {
 
 void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
     if (!renderer || !screen) return;
-    media_texture_draw(renderer, screen->background, 0, 0, 640, 480);
+    media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
     for (int i = 0; i < screen->area_count; ++i) draw_area(renderer, screen, &screen->areas[i]);
 
     const float ox = static_cast<float>(screen->origin_x);

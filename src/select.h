@@ -1,10 +1,12 @@
 // The game selection screen: a peach board in the decorative frame, six panels
-// with looping previews and titles, two scrolling strips and the prompt. Also
-// the frame set and the two helpers every screen uses to sit in the same
-// frame: select_place and select_paint_frame.
+// with looping previews and titles, two scrolling strips and the prompt.
 #pragma once
 
 #include <cstdint>
+
+#include "frame.h"  // the frame every screen sits in
+
+#include "frame.h"  // the frame the screen sits in
 
 struct MediaRenderer;
 struct MediaTexture;
@@ -47,14 +49,6 @@ struct SelectRect {
 // The panel of game 1..6 (its preview is in the game's record).
 SelectRect select_panel(int game);
 
-// The frame design of this run, 0..3, chosen on first use from the wall clock.
-int select_frame_set();
-// Centres a box in the 640 x 480 frame (moved by (47, 36) under frame set 3).
-void select_place(int32_t width, int32_t height, int32_t* out_x, int32_t* out_y);
-// Blits the four frame pieces of the frame set; a piece that cannot be read or
-// decoded is logged and left out.
-void select_paint_frame(Picture* canvas, const char* root);
-
 SelectScreen* select_load(MediaRenderer* renderer, const char* root);
 // Advances the previews; 1 once the 30 seconds of idle time are over.
 int select_tick(SelectScreen* screen);
@@ -65,5 +59,3 @@ void select_press(SelectScreen* screen, int32_t x, int32_t y);
 int select_release(SelectScreen* screen, int32_t x, int32_t y);
 void select_free(SelectScreen* screen);
 
-// Test hook: force the frame set (-1 lets the wall clock choose again).
-void select_set_frame_set(int set);
