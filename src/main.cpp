@@ -793,6 +793,15 @@ void shell_select_idle(Shell& shell) {
     if (select_tick(shell.select)) show_boards_from_selection(shell);
 }
 
+void shell_update_pointer(Shell& shell) {
+    PlayState* play = current_play(shell);
+    const bool hide = shell_focus(shell) == FOCUS_PLAY && play && !play_modal(play) &&
+                      !play_paused(play);
+    if (hide == shell.pointer_hidden) return;
+    shell.pointer_hidden = hide;
+    media_show_pointer(!hide);
+}
+
 namespace {
 
 // Exactly one of: the opening animation, the game, the selection screen.
@@ -865,6 +874,7 @@ void shell_frame(Shell& shell) {
     shell_boards_timeout(shell);
     shell_game_step(shell);
     shell_select_idle(shell);
+    shell_update_pointer(shell);
     shell_draw(shell);
     finish_frame(shell);
 }

@@ -65,6 +65,7 @@ struct Shell {
     int fire_period = 0;                     // PORT_FIRE
     bool interactive = true;                 // no screenshot wanted
     bool keep_running = true;                // cleared to end the loop after this frame
+    bool pointer_hidden = false;             // the system pointer is hidden over the field
     ShellPacer pacer;
 };
 
@@ -102,6 +103,10 @@ void shell_intro_step(Shell& shell);
 void shell_boards_timeout(Shell& shell);
 void shell_game_step(Shell& shell);
 void shell_select_idle(Shell& shell);
+// While a game is in play with no box, overlay or pause up, the figure the
+// player steers stands in for the pointer, so the system pointer is hidden;
+// everywhere else it shows.
+void shell_update_pointer(Shell& shell);
 void shell_draw(Shell& shell);
 // One pass of the main loop: the steps above, then the present (or, with a
 // screenshot wanted, the screenshot and the end of the loop).

@@ -377,6 +377,8 @@ constexpr int k_title_over = 8;   // and reaches this far past either end
 constexpr int k_row_h = 14;
 constexpr int k_score_end = 47;   // from the column point: where a score ends
 constexpr int k_name_start = 54;  // and where the name begins
+constexpr int k_column_gap = 186; // from one column point to the next
+constexpr int k_name_room = 4;    // kept clear before the next column's place numbers
 
 // After half a second without a drawn frame the strips start afresh rather
 // than racing to catch up.
@@ -519,6 +521,8 @@ void draw_title(MediaRenderer* renderer, int32_t x, int32_t y, const char* text)
 void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_t y, int first,
                int highlight) {
     const int ascent = text_ascent(k_size, 0);
+    // A name ends before the widest place number of the column to its right.
+    const int name_width = k_column_gap - k_name_start - text_width("10)", k_size, 0) - k_name_room;
     for (int place = first; place < first + 5; ++place) {
         const int32_t top = y + k_row_h * (place - first) - ascent;
         char text[24];
@@ -532,7 +536,8 @@ void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(entry.score));
         text_draw(renderer, f(x + k_score_end - text_width(text, k_size, 0)), f(top), text, k_size,
                   0, r, g, b);
-        const std::string name(entry.name, strnlen(entry.name, SCORE_NAME_MAX));
+        std::string name(entry.name, strnlen(entry.name, SCORE_NAME_MAX));
+        name.resize(static_cast<size_t>(scores_fit_name(name.c_str(), name_width)));
         text_draw(renderer, f(x + k_name_start), f(top), name.c_str(), k_size, 0, r, g, b);
     }
 }
@@ -697,4 +702,11 @@ void scores_draw_confirm(MediaRenderer* renderer, int clear_all) {
     draw_block(renderer, c, k_confirm_text, confirm.question);
     button(renderer, c, k_confirm_yes, "Yes", false);
     button(renderer, c, k_confirm_no, "No", false);
+}
+
+int scores_fit_name(const char* name, int width) {
+    if (!name) return 0;
+    std::string shown(name);
+    while (!shown.empty() && text_width(shown.c_str(), k_size, 0) > width) shown.pop_back();
+    return static_cast<int>(shown.size());
 }

@@ -132,6 +132,8 @@ int scores_name_blank(const ScoreBook* book);
 // Hit tests in frame coordinates, with the boxes placed as they are drawn.
 int scores_hit_over(const ScoreBook* book, float x, float y);     // game-over "OK"
 int scores_hit_name_ok(const ScoreBook* book, float x, float y);  // name-entry "OK"
+// How many leading characters of a name fit in `width` pixels on the boards.
+int scores_fit_name(const char* name, int width);
 int scores_hit_board(float x, float y);                           // anywhere on the boards
 // The clearing question (one game, or all with clear_all): 3 "Yes", 1 "No", 0 elsewhere.
 int scores_hit_confirm(float x, float y, int clear_all);

@@ -389,6 +389,48 @@ TEST_F(Routing, PointerMovesReachThePlayOnlyWithNothingOverIt) {
     }
 }
 
+TEST_F(Routing, TheSystemPointerHidesOnlyOverAGameInPlay) {
+    // The figure the player steers stands in for the pointer while nothing
+    // is over the field; every box, pause, overlay and the selection screen
+    // shows the pointer again.
+    struct Case {
+        const char* what;
+        bool start_box;
+        bool paused;
+        Confirm confirm;
+        Overlay overlay;
+        int game;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"the start box", true, false, CONFIRM_NONE, OVERLAY_NONE, 1, false},
+        {"in play", false, false, CONFIRM_NONE, OVERLAY_NONE, 1, true},
+        {"paused", false, true, CONFIRM_NONE, OVERLAY_NONE, 1, false},
+        {"abort box", false, false, CONFIRM_ABORT, OVERLAY_NONE, 1, false},
+        {"quit box", false, false, CONFIRM_QUIT, OVERLAY_NONE, 1, false},
+        {"game over", false, false, CONFIRM_NONE, OVERLAY_GAME_OVER, 1, false},
+        {"boards", false, false, CONFIRM_NONE, OVERLAY_BOARDS, 1, false},
+        {"in play again", false, false, CONFIRM_NONE, OVERLAY_NONE, 1, true},
+        {"selection screen", false, false, CONFIRM_NONE, OVERLAY_NONE, 0, false},
+    };
+    PlayState* p = start(1, false);
+    ASSERT_NE(p, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.start_box && between_modal(p->between)) between_ok(p->between);
+        if (c.paused) {
+            play_pause(p);
+        } else if (play_paused(p)) {
+            play_resume(p);
+        }
+        shell.confirm = c.confirm;
+        shell.overlay = c.overlay;
+        shell.game = c.game;
+        shell_update_pointer(shell);
+        EXPECT_EQ(shell.pointer_hidden, c.hidden);
+    }
+}
+
 TEST_F(Routing, PressClicksAPlayingGameAndAPausedGameResumesOnRelease) {
     PlayState* p = start();
     send(event_pointer(MEDIA_EVENT_PRESS, 120.5f, 200));

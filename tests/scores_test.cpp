@@ -1015,6 +1015,49 @@ TEST_F(ScoreDraw, TheCommittedPlaceIsHighlightedUntilTheRanksAreCleared) {
     EXPECT_EQ(count(bx, by, bx + 514, by + 344, orange_red), 0);
 }
 
+TEST_F(ScoreDraw, ALongNameStopsBeforeTheNextColumnsPlaceNumbers) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    const int top = by + 117 - text_ascent(9, 0);
+    const int line = text_line(9, 0);
+    // Twenty wide letters, lit as the place just reached, in the left column.
+    scores_present(book, 1, 500);
+    scores_type(book, "WWWWWWWWWWWWWWWWWWWW");
+    scores_commit(book);
+    ASSERT_EQ(book->daily_place, 1);
+    scores_show(book, 1);
+    draw(scores_draw_board);
+    const int labels = bx + 50 + 186 - text_width("10)", 9, 0);
+    EXPECT_GT(count(bx + 104, top, labels, top + line, orange_red), 50) << "the name shows";
+    EXPECT_EQ(count(labels, top, bx + 300, top + line, orange_red), 0) << "and stops in time";
+}
+
+TEST(ScoreNames, AreCutToTheirFieldByWidth) {
+    HeadlessScreen screen;
+    ASSERT_TRUE(screen.open("names")) << media_error();
+    text_open(screen.renderer);
+    const int w = text_width("WWW", 9, 0);
+    struct Case {
+        const char* name;
+        int width;
+        int shown;
+    };
+    const Case cases[] = {
+        {"WWW", w, 3},        // exactly fits
+        {"WWW", w - 1, 2},    // one pixel short
+        {"WWWWWWWW", w, 3},
+        {"", 10, 0},
+        {"W", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scores_fit_name(c.name, c.width), c.shown) << c.name << " in " << c.width;
+    }
+    EXPECT_EQ(scores_fit_name(nullptr, 100), 0);
+    text_close();
+    screen.close();
+}
+
 TEST_F(ScoreDraw, NothingIsDrawnForAnEmptyBookOrNoGame) {
     full_tree();
     open_book();
