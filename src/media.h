@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ void media_debug_text_close();       // frees what the built-in text keeps
 // ---- textures: static, 32-bit R, G, B, A bytes, nearest-pixel scaling -----
 MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h);
 void media_texture_free(MediaTexture* tex);
+
+// Owns a texture and frees it with media_texture_free.
+struct TextureFree {
+    void operator()(MediaTexture* tex) const { media_texture_free(tex); }
+};
+using TexturePtr = std::unique_ptr<MediaTexture, TextureFree>;
 bool media_texture_update(MediaTexture* tex, const void* rgba, int pitch);
 void media_texture_blend(MediaTexture* tex, bool alpha_blend);
 void media_texture_color(MediaTexture* tex, uint8_t r, uint8_t g, uint8_t b);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A decoded picture or a drawing canvas: R, G, B, A bytes per pixel, rows top
@@ -57,6 +58,12 @@ void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32
 void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const Picture* mask,
                    int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h);
 void pic_free(Picture* pic);  // null is ignored
+
+// Owns a picture and frees it with pic_free.
+struct PicFree {
+    void operator()(Picture* pic) const { pic_free(pic); }
+};
+using PicturePtr = std::unique_ptr<Picture, PicFree>;
 
 // Shared bank loading: reads "<root>/ZVCOLOR/PPIC/<file>" and decodes images
 // first .. first + count - 1 into out[0 .. count - 1] (null where an image

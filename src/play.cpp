@@ -4,6 +4,7 @@
 #include "play.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "between.h"
@@ -130,7 +131,10 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
                          const RoundOps* ops) {
     const GameDesc* desc = game_desc(round);
     if (!desc || !ops || !ops->create) return nullptr;
-    PlayState* play = new (std::nothrow) PlayState{};
+    // Freed by play_free on every way out until it is handed over.
+    std::unique_ptr<PlayState, void (*)(PlayState*)> owned(new (std::nothrow) PlayState{},
+                                                            play_free);
+    PlayState* play = owned.get();
     if (!play) return nullptr;
     play->ops = ops;
     select_place(k_play_field_w, k_play_field_h, &play->field_x, &play->field_y);
@@ -139,32 +143,22 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
     play->bg[1] = bg.g;
     play->bg[2] = bg.b;
 
-    Picture* frame = pic_canvas(k_frame_w, k_frame_h, 0, 0, 0);
+    PicturePtr frame(pic_canvas(k_frame_w, k_frame_h, 0, 0, 0));
     play->field = pic_canvas(k_play_field_w, k_play_field_h, 0, 0, 0);
-    if (!frame || !play->field) {
-        pic_free(frame);
-        play_free(play);
-        return nullptr;
-    }
-    select_paint_frame(frame, root);
+    if (!frame || !play->field) return nullptr;
+    select_paint_frame(frame.get(), root);
     clear_field(play);
-    pic_blit(frame, play->field_x, play->field_y, play->field, k_play_field_w, k_play_field_h);
-    play->frame_tex = canvas_texture_new(renderer, frame);
-    pic_free(frame);
-    if (!play->frame_tex) {
-        play_free(play);
-        return nullptr;
-    }
+    pic_blit(frame.get(), play->field_x, play->field_y, play->field, k_play_field_w,
+             k_play_field_h);
+    play->frame_tex = canvas_texture_new(renderer, frame.get());
+    if (!play->frame_tex) return nullptr;
 
     play->game = ops->create(root);
     if (play->game) play->field_tex = canvas_texture_new(renderer, play->field);
-    if (!play->game || !play->field_tex) {
-        play_free(play);
-        return nullptr;
-    }
+    if (!play->game || !play->field_tex) return nullptr;
     play->round = round;
     play->between = between_new(renderer, root, round);
-    return play;
+    return owned.release();
 }
 
 void play_free(PlayState* play) {

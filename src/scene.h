@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct Picture;
 struct Sprite;
@@ -105,6 +106,12 @@ struct Scene {
 
 Scene* scene_new(int32_t div);
 void scene_free(Scene* scene);
+
+// Owns a scene and frees it with scene_free.
+struct SceneFree {
+    void operator()(Scene* scene) const { scene_free(scene); }
+};
+using ScenePtr = std::unique_ptr<Scene, SceneFree>;
 Sprite* scene_add(Scene* scene, Picture* pic, Picture* mask, int32_t x, int32_t y,
                   int32_t paint_mode);
 Sprite* scene_insert(Scene* scene, Sprite* before, Picture* pic, Picture* mask, int32_t x,

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -422,21 +423,19 @@ ScorePicture load_pic(MediaRenderer* renderer, const char* root, const char* fol
                       const char* file, int32_t max_w, int32_t max_h) {
     ScorePicture out;
     if (!renderer || !root) return out;
-    Picture* pic = pic_load_resource(root, folder, file, 0);
+    PicturePtr pic(pic_load_resource(root, folder, file, 0));
     if (!pic) return out;
     const int32_t w = std::min(pic->width, max_w), h = std::min(pic->height, max_h);
-    Picture* cut = pic;
     if (w != pic->width || h != pic->height) {
-        cut = pic_canvas(w, h, 255, 255, 255);
-        if (cut) pic_blit(cut, 0, 0, pic, w, h);
-        pic_free(pic);
+        PicturePtr cut(pic_canvas(w, h, 255, 255, 255));
+        if (cut) pic_blit(cut.get(), 0, 0, pic.get(), w, h);
+        pic = std::move(cut);
     }
-    out.texture = canvas_texture_new(renderer, cut);
+    out.texture = canvas_texture_new(renderer, pic.get());
     if (out.texture) {
         out.w = w;
         out.h = h;
     }
-    pic_free(cut);
     return out;
 }
 

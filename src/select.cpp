@@ -1,6 +1,7 @@
 #include "select.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "canvas.h"
@@ -93,15 +94,11 @@ SelectArea* claim_area(SelectScreen* screen, MediaRenderer* renderer, SelectRect
     area->w = rect.w;
     area->h = rect.h;
     area->strip_kind = strip_kind;
-    area->scene = scene_new(divisor);
-    area->canvas = pic_canvas(rect.w, rect.h, 255, 255, 255);
-    if (!area->scene || !area->canvas) {
-        scene_free(area->scene);
-        pic_free(area->canvas);
-        area->scene = nullptr;
-        area->canvas = nullptr;
-        return nullptr;
-    }
+    ScenePtr scene(scene_new(divisor));
+    PicturePtr canvas(pic_canvas(rect.w, rect.h, 255, 255, 255));
+    if (!scene || !canvas) return nullptr;
+    area->scene = scene.release();
+    area->canvas = canvas.release();
     area->texture = canvas_texture_new(renderer, area->canvas);
     return area;
 }
@@ -189,15 +186,14 @@ void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const Select
 
 
 SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
-    SelectScreen* screen = new (std::nothrow) SelectScreen{};
+    std::unique_ptr<SelectScreen> owned(new (std::nothrow) SelectScreen{});
+    SelectScreen* screen = owned.get();
     if (!screen) return nullptr;
     board_origin(&screen->origin_x, &screen->origin_y);
 
-    Picture* canvas = pic_canvas(k_frame_w, k_frame_h, 0, 0, 0);
-    if (!canvas) {
-        delete screen;
-        return nullptr;
-    }
+    PicturePtr frame(pic_canvas(k_frame_w, k_frame_h, 0, 0, 0));
+    Picture* canvas = frame.get();
+    if (!canvas) return nullptr;
     select_paint_frame(canvas, root);
     pic_fill(canvas, screen->origin_x, screen->origin_y, k_board_w, k_board_h, k_board_rgb[0],
              k_board_rgb[1], k_board_rgb[2]);
@@ -206,11 +202,8 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
                    slot.panel.w, slot.panel.h);
     }
     screen->background = canvas_texture_new(renderer, canvas);
-    pic_free(canvas);
-    if (!screen->background) {
-        delete screen;
-        return nullptr;
-    }
+    if (!screen->background) return nullptr;
+    owned.release();  // from here every part is freed by select_free
 
     load_strip(screen, renderer, root, STRIP_TOP);
     load_strip(screen, renderer, root, STRIP_BOTTOM);
