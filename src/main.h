@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "games.h"
 #include "media.h"
 
 struct SelectScreen;
@@ -40,7 +41,7 @@ struct ShellPacer {
     uint64_t next_us = 0;      // when the next self-paced frame is due
 };
 
-constexpr int SHELL_GAMES = 6;
+constexpr int SHELL_GAMES = k_game_count;  // the registry's games
 
 // Everything that lives for the whole run; a local of shell_main.
 struct Shell {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "games.h"
+
 struct MediaRenderer;
 struct MediaTexture;
 struct Picture;
 struct Scene;
 
-constexpr int SCORE_GAMES = 6;      // game n uses lists at index n - 1
+constexpr int SCORE_GAMES = k_game_count;  // game n uses lists at index n - 1
 constexpr int SCORE_PLACES = 10;    // places per list
 constexpr int SCORE_NAME_MAX = 20;  // characters of a stored name
 constexpr int SCORE_PATH_MAX = 1024;
