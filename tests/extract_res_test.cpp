@@ -1,9 +1,11 @@
-// The resource builder: pixel art, masks, drawing scripts, banks that decode
-// to the exact pixels, incremental rebuilds, error reports, sound recipes, and
-// a check of the real resource tree.
+// The resource builder: pixel art, masks, drawing scripts, PNG pictures,
+// banks that decode to the exact pixels, names of images and the headers that
+// carry them, incremental rebuilds, error reports, contact sheets, sound
+// recipes, and a check of the real resource tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "art.h"
+#include "bank.h"
 #include "pic.h"
+#include "pngio.h"
 #include "synth.h"
 
 namespace {
@@ -108,6 +112,46 @@ void expect_pixels(const Picture* pic, const std::string& art) {
             EXPECT_EQ(p[1], c.g) << x << "," << y;
             EXPECT_EQ(p[2], c.b) << x << "," << y;
         }
+}
+
+// A PNG file of pixel art: palette letters opaque, '.' fully transparent
+// with a colour of its own (a transparent pixel's colour must not matter).
+std::string png_of(const std::string& art) {
+    ArtImage img;
+    ArtError err;
+    EXPECT_TRUE(art_parse_pixels(art, "png", 1, img, err)) << err.text;
+    PngPixels px{img.width, img.height, 4, {}};
+    for (size_t i = 0; i < img.index.size(); ++i) {
+        const PicColor& c = k_pal[img.index[i]];
+        if (img.inside[i])
+            px.bytes.insert(px.bytes.end(), {c.r, c.g, c.b, 255});
+        else
+            px.bytes.insert(px.bytes.end(), {12, 34, 56, 0});
+    }
+    std::vector<uint8_t> file = pngio_write(px);
+    return std::string(file.begin(), file.end());
+}
+
+// The same picture with one pixel's RGBA replaced.
+std::string png_with(const std::string& art, int x, int y, std::array<uint8_t, 4> rgba) {
+    ArtImage img;
+    ArtError err;
+    EXPECT_TRUE(art_parse_pixels(art, "png", 1, img, err)) << err.text;
+    std::string file = png_of(art);
+    PngPixels px;
+    std::string why;
+    EXPECT_TRUE(pngio_read(file, 4096, px, why)) << why;
+    std::copy(rgba.begin(), rgba.end(), px.bytes.begin() + (y * img.width + x) * 4);
+    std::vector<uint8_t> out = pngio_write(px);
+    return std::string(out.begin(), out.end());
+}
+
+// The value of every name of a parsed bank, as "name=value" lines.
+std::string names_of(const BankContents& bank) {
+    std::string s;
+    for (const BankName& n : bank.names)
+        s += n.name + "=" + std::to_string(n.value) + "\n";
+    return s;
 }
 
 }  // namespace
@@ -244,7 +288,7 @@ TEST(Builder, BankDecodesToTheExactPixelsAndMasksFollowTheShape) {
         pic_free(pic);
     }
     EXPECT_TRUE(fs::exists(s.res() / "ZORVEX.RC"));
-    EXPECT_TRUE(fs::exists(s.dir / "contact" / "9.pic.ppm"));
+    EXPECT_TRUE(fs::exists(s.dir / "contact" / "9.pic.png"));
 }
 
 TEST(Builder, RebuildsOnlyWhatChanged) {
@@ -314,6 +358,277 @@ TEST(Builder, BadSourceNamesFileAndLineFailsAndKeepsTheOldOutput) {
     EXPECT_NE(two.output.find("4.pic.bank:2: "), std::string::npos) << two.output;
     EXPECT_NE(two.output.find("9001.snd:2: "), std::string::npos) << two.output;
     EXPECT_NE(two.output.find("too deeply"), std::string::npos) << two.output;
+}
+
+TEST(BankNames, NamesRangesAndMasksFromRangesLandAtTheirIndices) {
+    Scratch s;
+    s.put("face.px", "kk\n");
+    s.put("dot.draw", "canvas 3 1\ndot $1 0 r\ndot 2 0 $2\n");  // frame $1, colour $2
+    s.put("strip.px", "rg.b\n");                                // two frames of 2 pixels
+    s.put("strip.png", png_of("y.\n.y\n"));
+    s.put("9.pic.bank",
+          "image face = face.px\n"
+          "image dot 0..1 = dot.draw g      # dot.draw 0 g, dot.draw 1 g\n"
+          "image step 1..2 = strip.px mirror\n"
+          "image tick 0..1 = strip.png\n"
+          "frames odd 0..1                  # one source each\n"
+          "image face.px\n"
+          "image dot.draw 2 b\n"
+          "image dot.draw 1 k               # unnamed\n"
+          "masks of face..odd1 at +10\n"
+          "mask 9                           # by number, as before names\n"
+          "expect odd0 = 7\n"
+          "expect face_mask = 10\n"
+          "expect step_count = 2\n"
+          "expect image_count = 20\n");
+    ArtSources src;
+    ArtError err;
+    BankContents bank;
+    ASSERT_TRUE(bank_parse(src, s.dir / "art" / "9.pic.bank", bank, err)) << art_error_text(err);
+    ASSERT_EQ(bank.images.size(), 20u);
+    EXPECT_EQ(names_of(bank),
+              "face=0\ndot0=1\ndot1=2\nstep1=3\nstep2=4\ntick0=5\ntick1=6\nodd0=7\nodd1=8\n"
+              "face_mask=10\ndot0_mask=11\ndot1_mask=12\nstep1_mask=13\nstep2_mask=14\n"
+              "tick0_mask=15\ntick1_mask=16\nodd0_mask=17\nodd1_mask=18\n"
+              "dot_count=2\nstep_count=2\ntick_count=2\nodd_count=2\nimage_count=20\n");
+    const char* want[20] = {"kk\n", "r.g\n", ".rg\n", "gr\n", "b.\n", "y\n.\n", ".\ny\n",
+                            "kk\n", "..b\n", ".rk\n",
+                            // the masks of images 0 .. 8, then the mask of image 9
+                            "kk\n", "k.k\n", ".kk\n", "kk\n", "k.\n", "k\n.\n", ".\nk\n",
+                            "kk\n", "..k\n", ".kk\n"};
+    for (size_t i = 0; i < 20; ++i) {
+        ArtImage img = bank.images[i];
+        if (i >= 10) {  // a mask: white outside, black inside, all of it opaque
+            for (size_t p = 0; p < img.index.size(); ++p)
+                img.inside[p] = img.index[p] == 14;
+        }
+        EXPECT_EQ(as_text(img), want[i]) << "image " << i;
+    }
+}
+
+TEST(BankNames, MistakesNameTheirLine) {
+    struct Case {
+        const char* bank;
+        int line;
+        const char* words;
+    };
+    const Case cases[] = {
+        // A source edit that moves an image the game relies on.
+        {"image a = f.px\nimage b = f.px\nexpect b = 0\n", 3, "b is image 1, but the game expects 0"},
+        {"frames s 0..1\nimage f.px\nimage f.px\nexpect s_count = 3\n", 4, "s_count is 2, but the game expects 3"},
+        {"image a = f.px\nexpect image_count = 2\n", 2, "image_count is 1"},
+        {"image a = f.px\nexpect c = 0\n", 2, "no image named 'c'"},
+        {"image a = f.px\nimage b = f.px\nmasks of a at +1\n", 3, "the mask of a would be image 2, not 0 + 1 = 1"},
+        {"image a = f.px\nmasks of a at 1\n", 2, "'at' takes +K"},
+        {"image a = f.px\nmasks of b\n", 2, "no image named 'b'"},
+        {"image a = f.px\nmask a\nmasks of a_mask\n", 3, "a_mask is a mask"},
+        {"mask b\nimage b = f.px\n", 1, "no image named 'b' above this line"},
+        {"image a = f.px\nimage b = f.px\nmasks of b..a\n", 3, "a comes before b"},
+        {"image a = f.px\nimage a = f.px\n", 2, "a is already given on line 1"},
+        {"image a = f.px\nimage a_mask = f.px\nmask a\n", 3, "a_mask is already given on line 2"},
+        {"image a = f.px\nimage f.px\nmask a\nmask 0\n", 4, "a_mask is already given on line 3"},
+        {"image s_count = f.px\nimage s 0..1 = f.px\n", 2, "s_count is already given"},
+        {"image Big = f.px\n", 1, "not a name"},
+        {"image new = f.px\n", 1, "means something else in C++"},
+        {"image image_count = f.px\n", 1, "the bank's own count"},
+        {"image s1 0..1 = f.px\n", 1, "cannot end in a digit"},
+        {"image s 3..1 = f.px\n", 1, "not a range"},
+        {"image s 0..2 = f.px\n", 1, "f.px is 2 pixels wide: that is not 3 frames"},
+        {"image s 0..1 = f.px crop 0 0 3 1\n", 1, "f.px is 3 pixels wide"},
+        // The images of a "frames" line come right after it, all of them.
+        {"frames s 0..2\nimage f.px\nmask 0\n", 3, "still need 2 more"},
+        {"frames s 0..1\nimage f.px\n", 1, "still need 1 more"},
+        {"frames s 0..1\nimage t = f.px\n", 2, "still need 2 more"},
+        {"frames s 0..1 2\n", 1, "usage: frames NAME A..B"},
+        {"image a = missing.px\n", 1, "cannot read"},
+        {"expect a 0\n", 1, "usage: expect NAME = N"},
+        {"picture a = f.px\n", 1, "unknown entry"},
+    };
+    Scratch s;
+    s.put("f.px", "kk\n");
+    for (const Case& c : cases) {
+        s.put("9.pic.bank", c.bank);
+        ArtSources src;
+        ArtError err;
+        BankContents bank;
+        EXPECT_FALSE(bank_parse(src, s.dir / "art" / "9.pic.bank", bank, err)) << c.bank;
+        std::string text = art_error_text(err);
+        EXPECT_EQ(text.rfind((s.dir / "art" / "9.pic.bank").string() + ":" + std::to_string(c.line) + ": ", 0), 0u)
+            << c.bank << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << c.bank << text;
+    }
+}
+
+TEST(BankNames, HeaderHoldsTheIndicesAndChangesOnlyWhenTheyDo) {
+    Scratch s;
+    s.put("game/f.px", "kk\n");
+    s.put("game/g.px", "rr\n");
+    const std::string bank = "image hero = f.px\nframes run 0..1\nimage f.px\nimage g.px\nmasks of hero run at +3\n";
+    s.put("game/9.pic.bank", bank);
+    ToolRun r = run_tool(s);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path header = s.dir / "gen" / "bank9.h";
+    std::string text;
+    ASSERT_TRUE(art_read_file(header, text));
+    EXPECT_EQ(text,
+              "// Image indices of the bank 9.pic, made by extract_res from\n"
+              "// game/9.pic.bank: edit that file, not this one.\n"
+              "#pragma once\n\nnamespace bank9 {\n\n"
+              "constexpr int hero = 0;\nconstexpr int run0 = 1;\nconstexpr int run1 = 2;\n"
+              "constexpr int hero_mask = 3;\nconstexpr int run0_mask = 4;\nconstexpr int run1_mask = 5;\n\n"
+              "constexpr int run_count = 2;\nconstexpr int image_count = 6;\n\n"
+              "}  // namespace bank9\n");
+    const ino_t first = inode(header);
+
+    // A figure changes but no index moves: the bank is made again, the header
+    // is left alone, so nothing that includes it compiles again.
+    s.put("game/g.px", "bb\n");
+    r = run_tool(s);
+    EXPECT_NE(r.output.find("1 built"), std::string::npos) << r.output;
+    EXPECT_EQ(inode(header), first);
+
+    // An image moves: the header follows.
+    s.put("game/9.pic.bank", "image g.px\n" + bank);
+    ASSERT_EQ(run_tool(s).status, 0);
+    ASSERT_TRUE(art_read_file(header, text));
+    EXPECT_NE(text.find("constexpr int hero = 1;\n"), std::string::npos) << text;
+    EXPECT_NE(inode(header), first);
+
+    // A lost header is made again.
+    fs::remove(header);
+    ASSERT_EQ(run_tool(s).status, 0);
+    EXPECT_TRUE(fs::exists(header));
+
+    // The game's expectation no longer holds: file and line, and the old
+    // bank and header stay.
+    const std::vector<uint8_t> old_bank = read_bytes(s.res() / "ZVCOLOR/PPIC/9.pic");
+    const ino_t kept = inode(header);
+    s.put("game/9.pic.bank", "image g.px\n" + bank + "expect hero = 0\n");
+    r = run_tool(s);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find((s.dir / "art/game/9.pic.bank").string() + ":7: hero is image 1, but the game expects 0"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(read_bytes(s.res() / "ZVCOLOR/PPIC/9.pic"), old_bank);
+    EXPECT_EQ(inode(header), kept);
+
+    // A bank that is gone takes its header with it; other banks keep theirs.
+    s.put("game/9.pic.bank", "image g.px\n");
+    s.put("270.pct.bank", "image sign = game/f.px\n");
+    ASSERT_EQ(run_tool(s).status, 0);
+    fs::remove(s.dir / "art/game/9.pic.bank");
+    ASSERT_EQ(run_tool(s).status, 0);
+    EXPECT_FALSE(fs::exists(header));
+    ASSERT_TRUE(art_read_file(s.dir / "gen" / "bank270_pct.h", text));
+    EXPECT_NE(text.find("namespace bank270_pct {\n\nconstexpr int sign = 0;\n"), std::string::npos) << text;
+}
+
+TEST(PngPictures, OpaquePaletteColoursAreTheFigureAndTransparentPixelsAreOutside) {
+    Scratch s;
+    // Every letter once, white both inside and outside.
+    s.put("all.png", png_of("wbvyngdoprmackt.\n"));
+    // Without an alpha channel every pixel is inside.
+    s.put("flat.png", [] {
+        std::vector<uint8_t> f = pngio_write({2, 1, 3, {255, 255, 255, 0, 0, 0}});
+        return std::string(f.begin(), f.end());
+    }());
+    ArtSources src;
+    ArtError err;
+    ArtImage img;
+    ASSERT_TRUE(art_render_file(src, s.dir / "art" / "all.png", {}, img, err)) << art_error_text(err);
+    EXPECT_EQ(as_text(img), "wbvyngdoprmackt.\n");
+    ASSERT_TRUE(art_render_file(src, s.dir / "art" / "flat.png", {}, img, err)) << art_error_text(err);
+    EXPECT_EQ(as_text(img), "wk\n");
+
+    // A bank lists one, a script stamps one, and both decode to its pixels.
+    s.put("fig.png", png_of("r.\nrg\n"));
+    s.put("two.draw", "canvas 3 2\nstamp fig.png 1 0\noutline b\n");
+    s.put("9.pic.bank", "image fig.png\nimage two.draw\nmask 0\n");
+    ToolRun r = run_tool(s);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<uint8_t> file = read_bytes(s.res() / "ZVCOLOR/PPIC/9.pic");
+    const char* want[3] = {"rw\nrg\n", "brb\nbrg\n", "kw\nkk\n"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Picture* pic = pic_decode_ppic(file.data(), file.size(), i);
+        expect_pixels(pic, want[i]);
+        pic_free(pic);
+    }
+}
+
+TEST(PngPictures, AnyOtherPixelOrABrokenFileIsAnErrorNamingIt) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* words;
+    };
+    const std::string good = png_of("kk\n");
+    const Case cases[] = {
+        {"stray.png", png_with(".kk\nkkk\n", 2, 1, {1, 2, 3, 255}), "x 2, y 1: colour #010203 is not one of the 16 colours"},
+        // One step off the palette's red, as a smoothing brush leaves it.
+        {"near.png", png_with("rrr\n", 1, 0, {255, 51, 1, 255}), "x 1, y 0: colour #ff3301"},
+        {"soft.png", png_with("kk\nkk\n", 0, 1, {0, 0, 0, 128}), "x 0, y 1: pixel is partly transparent (alpha 128)"},
+        {"cut.png", good.substr(0, good.size() / 2), "not a readable PNG file"},
+        {"text.png", "kk\n", "not a readable PNG file"},
+        {"wide.png", [] {
+             std::vector<uint8_t> f = pngio_write({4097, 1, 3, std::vector<uint8_t>(4097 * 3, 0)});
+             return std::string(f.begin(), f.end());
+         }(),
+         "4097 x 1 pixels; sizes must be 1 to 4096"},
+    };
+    Scratch s;
+    for (const Case& c : cases) {
+        s.put(c.name, c.bytes);
+        ArtSources src;
+        ArtError err;
+        ArtImage img;
+        const fs::path path = s.dir / "art" / c.name;
+        EXPECT_FALSE(art_render_file(src, path, {}, img, err)) << c.name;
+        const std::string text = art_error_text(err);
+        EXPECT_EQ(text.rfind(path.string() + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+    }
+    // Through the builder: the build stops and says which file.
+    s.put("9.pic.bank", "image ok = ok.png\nimage stray.png\n");
+    s.put("ok.png", good);
+    ToolRun r = run_tool(s);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find((s.dir / "art" / "stray.png").string() + ": x 2, y 1: "), std::string::npos) << r.output;
+}
+
+TEST(ContactSheets, AreReadablePngsOfEveryImageAndEveryFrameSet) {
+    Scratch s;
+    s.put("f.px", "rr\nr.\n");
+    s.put("9.pic.bank", "image f.px\nimage f.px mirror\n");
+    for (int piece = 0; piece < 4; ++piece)
+        s.put(std::to_string(400 + piece) + ".pic.bank", "image f.px\n");
+    ToolRun r = run_tool(s);
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    PngPixels sheet;
+    std::string why;
+    std::string bytes;
+    ASSERT_TRUE(art_read_file(s.dir / "contact" / "9.pic.png", bytes));
+    ASSERT_TRUE(pngio_read(bytes, 4096, sheet, why)) << why;
+    auto rgb_at = [](const PngPixels& p, int x, int y) {
+        const uint8_t* q = &p.bytes[(size_t(y) * p.width + x) * 4];
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    EXPECT_EQ(rgb_at(sheet, 0, 0), (std::array<int, 3>{104, 112, 124}));  // the backdrop
+    // Small figures are shown three times larger: two images of three red
+    // pixels make 2 x 3 x 9 red pixels.
+    int red = 0;
+    for (int y = 0; y < sheet.height; ++y)
+        for (int x = 0; x < sheet.width; ++x)
+            red += rgb_at(sheet, x, y) == std::array<int, 3>{k_pal[9].r, k_pal[9].g, k_pal[9].b};
+    EXPECT_EQ(red, 2 * 3 * 9);
+
+    PngPixels frame;
+    ASSERT_TRUE(art_read_file(s.dir / "contact" / "frame0.png", bytes));
+    ASSERT_TRUE(pngio_read(bytes, 4096, frame, why)) << why;
+    EXPECT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.height, 480);
+    EXPECT_EQ(rgb_at(frame, 300, 200), (std::array<int, 3>{255, 204, 153}));  // the peach board
 }
 
 TEST(SoundRecipe, MakesAValidWavOfTheRightLengthWithinNinetyPercent) {
@@ -417,6 +732,23 @@ TEST(ResourceTree, EveryBankDecodes) {
         }
     }
     EXPECT_GT(banks, 0);
+}
+
+TEST(ResourceTree, EveryBankHasAReadableContactSheetAndAHeader) {
+    fs::path build = env_or_empty("ZV_BUILD_DIR");
+    fs::path pics = fs::path(env_or_empty("ZV_RES_DIR")) / "ZVCOLOR" / "PPIC";
+    std::vector<std::string> sheets = {"frame0.png", "frame1.png", "frame2.png", "frame3.png"};
+    for (const auto& e : fs::directory_iterator(pics)) {
+        sheets.push_back(e.path().filename().string() + ".png");
+        EXPECT_TRUE(fs::exists(build / "gen" / (bank_namespace(e.path().filename().string()) + ".h")))
+            << e.path();
+    }
+    for (const std::string& name : sheets) {
+        std::string bytes, why;
+        PngPixels sheet;
+        EXPECT_TRUE(art_read_file(build / "contact" / name, bytes) && pngio_read(bytes, 4096, sheet, why))
+            << name << " " << why;
+    }
 }
 
 TEST(ResourceTree, FramePiecesCoverTheFrameAroundTheBoard) {

@@ -1,4 +1,4 @@
-// Art sources: text pixel art, the drawing kit and bank lists, turned into
+// Art sources: text pixel art, the drawing kit and PNG pictures, turned into
 // 16-colour images with the shape of their figure. Header-only so that the
 // tests can use it without the tool's main program.
 #pragma once
@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "pic.h"
+#include "pngio.h"
 
 namespace fs = std::filesystem;
 
@@ -849,7 +853,46 @@ inline bool art_parse_script(ArtSources& src, const std::string& text, const std
     return true;
 }
 
-// Reads a picture source: ".px" pixel art or ".draw" script.
+// ---- pictures from an editor ---------------------------------------------
+
+// A PNG picture: every opaque pixel must be one of the 16 colours (either
+// black is index 14) and every fully transparent pixel is outside; anything
+// else is an error naming the pixel.
+inline bool art_parse_png(const std::string& bytes, const std::string& file, ArtImage& out,
+                          ArtError& err) {
+    PngPixels png;
+    std::string why;
+    if (!pngio_read(bytes, k_art_max_side, png, why)) {
+        err = {file, 0, why};
+        return false;
+    }
+    out = art_blank(png.width, png.height, k_art_outside);
+    for (int32_t y = 0; y < png.height; ++y)
+        for (int32_t x = 0; x < png.width; ++x) {
+            const uint8_t* p = &png.bytes[(size_t(y) * size_t(png.width) + size_t(x)) * 4];
+            if (p[3] == 0)
+                continue;
+            int colour = -1;
+            for (int i = 0; i < 15 && colour < 0 && p[3] == 255; ++i)
+                if (k_pal[i].r == p[0] && k_pal[i].g == p[1] && k_pal[i].b == p[2])
+                    colour = i;
+            if (colour < 0) {
+                char rgb[8];
+                std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", p[0], p[1], p[2]);
+                std::string what = p[3] == 255 ? std::string("colour ") + rgb + " is not one of the 16 colours"
+                                               : "pixel is partly transparent (alpha " +
+                                                     std::to_string(p[3]) + ")";
+                err = {file, 0,
+                       "x " + std::to_string(x) + ", y " + std::to_string(y) + ": " + what +
+                           "; a pixel is a palette colour or fully transparent (outside)"};
+                return false;
+            }
+            art_plot(out, x, y, colour);
+        }
+    return true;
+}
+
+// Reads a picture source: ".px" pixel art, ".draw" script or ".png" picture.
 inline bool art_render_file(ArtSources& src, const fs::path& path, const std::vector<int>& args,
                             ArtImage& out, ArtError& err) {
     if (src.depth > 16) {
@@ -867,110 +910,10 @@ inline bool art_render_file(ArtSources& src, const fs::path& path, const std::ve
         ok = art_parse_pixels(text, name, 1, out, err);
     else if (ext == ".draw")
         ok = art_parse_script(src, text, name, path.parent_path(), args, out, err);
+    else if (ext == ".png")
+        ok = art_parse_png(text, name, out, err);
     else
-        err = {name, 0, "a picture source is a .px or a .draw file"};
+        err = {name, 0, "a picture source is a .px, .draw or .png file"};
     --src.depth;
     return ok;
-}
-
-// ---- banks ----------------------------------------------------------------
-
-// One image of a bank: its picture, or the mask of another entry.
-struct ArtEntry {
-    ArtImage image;
-    int mask_of = -1;
-    int line = 0;
-};
-
-// Reads a bank list: "image FILE [crop X Y W H] [TURNS] [ARGS]" and "mask K"
-// lines, image index = position. Masks are made once all images are read.
-inline bool art_parse_bank(ArtSources& src, const fs::path& path, std::vector<ArtImage>& out,
-                           ArtError& err) {
-    std::string text;
-    if (!art_load(src, path, text, err))
-        return false;
-    std::string file = path.lexically_normal().string();
-    std::vector<ArtEntry> entries;
-    std::istringstream in(text);
-    std::string l;
-    int line = 0;
-    while (std::getline(in, l)) {
-        ++line;
-        std::vector<std::string> w = art_words(l);
-        if (w.empty())
-            continue;
-        static const std::vector<int> no_args;
-        ArtEntry e;
-        e.line = line;
-        if (w[0] == "mask") {
-            int k = 0;
-            if (w.size() != 2 || !art_number(w[1], no_args, k) || k < 0) {
-                err = {file, line, "usage: mask K (the mask of image K)"};
-                return false;
-            }
-            e.mask_of = k;
-        } else if (w[0] == "image") {
-            if (w.size() < 2) {
-                err = {file, line, "usage: image FILE [crop X Y W H] [TURNS] [ARGS]"};
-                return false;
-            }
-            ArtTurn turn;
-            std::vector<int> args, crop;
-            for (size_t i = 2; i < w.size(); ++i) {
-                if (art_turn_word(w[i], turn))
-                    continue;
-                int v = 0;
-                if (w[i] == "crop") {
-                    for (size_t k = 0; k < 4; ++k) {
-                        if (i + 1 >= w.size() || !art_number(w[i + 1], no_args, v)) {
-                            err = {file, line, "usage: crop X Y W H"};
-                            return false;
-                        }
-                        crop.push_back(v);
-                        ++i;
-                    }
-                    if (!art_size_ok(crop[2], crop[3])) {
-                        err = {file, line, k_art_size_text};
-                        return false;
-                    }
-                    continue;
-                }
-                if (!art_number(w[i], no_args, v) && !art_colour_arg(w[i], v)) {
-                    err = {file, line, "'" + w[i] + "' is not a turn, crop, number or colour"};
-                    return false;
-                }
-                args.push_back(v);
-            }
-            if (!art_render_file(src, path.parent_path() / w[1], args, e.image, err))
-                return art_blame_missing(err, path.parent_path() / w[1], file, line);
-            if (!crop.empty())
-                e.image = art_crop(e.image, crop[0], crop[1], crop[2], crop[3]);
-            e.image = art_turned(e.image, turn);
-        } else {
-            err = {file, line, "unknown entry '" + w[0] + "' (image or mask)"};
-            return false;
-        }
-        entries.push_back(std::move(e));
-    }
-    if (entries.empty()) {
-        err = {file, 0, "a bank needs at least one image"};
-        return false;
-    }
-    if (entries.size() > 65535) {
-        err = {file, 0, "too many images"};
-        return false;
-    }
-    out.clear();
-    for (const ArtEntry& e : entries) {
-        if (e.mask_of < 0) {
-            out.push_back(e.image);
-            continue;
-        }
-        if (e.mask_of >= static_cast<int>(entries.size()) || entries[e.mask_of].mask_of >= 0) {
-            err = {file, e.line, "mask " + std::to_string(e.mask_of) + " does not name an image entry"};
-            return false;
-        }
-        out.push_back(art_mask(entries[e.mask_of].image));
-    }
-    return true;
 }

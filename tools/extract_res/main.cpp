@@ -3,7 +3,10 @@
 // Every "<name>.pic.bank" (or ".pct.bank") under ART_DIR becomes the picture
 // file <name>.pic in RES_DIR/ZVCOLOR/PPIC (or .pct in PPCT); every "<n>.snd"
 // becomes RES_DIR/ZORVEX/WAVE/<n>.wav. Only outputs whose sources changed are
-// made again. Review pictures go to RES_DIR/../contact.
+// made again. Every bank also gets a header of its image indices in
+// RES_DIR/../gen (rewritten only when its text changes, so that game code
+// compiles again only when an index moves), and review pictures go to
+// RES_DIR/../contact.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "art.h"
+#include "bank.h"
 #include "pic.h"
 #include "sheet.h"
 #include "stamp.h"
@@ -68,12 +72,14 @@ std::vector<Job> find_jobs(const fs::path& art, std::vector<std::string>& proble
     return jobs;
 }
 
-bool make_bank(const Job& job, ArtSources& src, std::vector<uint8_t>& bytes, ArtError& err) {
-    std::vector<ArtImage> images;
-    if (!art_parse_bank(src, job.source, images, err))
+bool make_bank(const Job& job, const fs::path& art, ArtSources& src, std::vector<uint8_t>& bytes,
+               std::string& header, ArtError& err) {
+    BankContents bank;
+    if (!bank_parse(src, job.source, bank, err))
         return false;
+    header = bank_header(bank, job.output.filename().string(), job.source.lexically_relative(art).string());
     std::vector<PicImage> packed;
-    for (ArtImage& img : images)
+    for (ArtImage& img : bank.images)
         packed.push_back({img.width, img.height, std::move(img.index)});
     bytes = pic_encode_ppic(packed.data(), static_cast<int>(packed.size()));
     if (bytes.empty()) {
@@ -103,6 +109,32 @@ int frame_set(const fs::path& output) {
     return set >= 0 && set <= 3 && piece >= 0 && piece <= 3 ? set : -1;
 }
 
+// The header of a bank's names in the gen folder.
+fs::path header_path(const fs::path& gen, const Job& job) {
+    return gen / (bank_namespace(job.output.filename().string()) + ".h");
+}
+
+// Writes the file only if its text differs, so that its time stays put
+// otherwise.
+bool write_if_changed(const fs::path& path, const std::string& text) {
+    std::string now;
+    if (art_read_file(path, now) && now == text)
+        return true;
+    return stamp_write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Headers of banks that are gone, so that no game compiles against them.
+void remove_stale_headers(const fs::path& gen, const std::set<fs::path>& current) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(gen, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string text;
+        if (it->path().extension() != ".h" || current.count(it->path()) || !art_read_file(it->path(), text))
+            continue;
+        if (text.rfind("// Image indices of the bank ", 0) == 0)
+            fs::remove(it->path(), ec);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,25 +151,36 @@ int main(int argc, char** argv)
         return 1;
     }
     fs::path contact = res.parent_path() / "contact";
+    fs::path gen = res.parent_path() / "gen";
 
     std::vector<std::string> problems;
     std::vector<Job> jobs = find_jobs(art, problems);
     int built = 0, fresh = 0;
     std::set<int> frames_changed;
+    std::set<fs::path> headers;
     for (const Job& job : jobs) {
         fs::path output = res / job.output;
         fs::path stamp = res / ".stamps" / job.output;
         stamp += ".stamp";
-        if (stamp_current(output, stamp)) {
+        fs::path header = job.kind == Kind::bank ? header_path(gen, job) : fs::path();
+        if (!header.empty())
+            headers.insert(header);
+        if (stamp_current(output, stamp) && (header.empty() || fs::exists(header, ec))) {
             ++fresh;
             continue;
         }
         ArtSources src;
         ArtError err;
         std::vector<uint8_t> bytes;
-        bool ok = job.kind == Kind::bank ? make_bank(job, src, bytes, err) : make_sound(job, src, bytes, err);
+        std::string header_text;
+        bool ok = job.kind == Kind::bank ? make_bank(job, art, src, bytes, header_text, err)
+                                         : make_sound(job, src, bytes, err);
         if (!ok) {
             problems.push_back(art_error_text(err));
+            continue;
+        }
+        if (!header.empty() && !write_if_changed(header, header_text)) {
+            problems.push_back(header.string() + ": could not write");
             continue;
         }
         if (!stamp_write_file(output, bytes) || !stamp_write(stamp, src)) {
@@ -147,7 +190,7 @@ int main(int argc, char** argv)
         ++built;
         if (job.kind == Kind::bank) {
             fs::path sheet = contact / job.output.filename();
-            sheet += ".ppm";
+            sheet += ".png";
             if (!sheet_bank(bytes, sheet))
                 problems.push_back(sheet.string() + ": could not make the contact sheet");
             if (frame_set(job.output) >= 0)
@@ -157,13 +200,15 @@ int main(int argc, char** argv)
         }
     }
     for (int set = 0; set < 4; ++set) {
-        fs::path preview = contact / ("frame" + std::to_string(set) + ".ppm");
+        fs::path preview = contact / ("frame" + std::to_string(set) + ".png");
         bool have_all = true;
         for (int i = 0; i < 4; ++i)
             have_all = have_all && fs::exists(res / "ZVCOLOR" / "PPIC" / (std::to_string(400 + 10 * set + i) + ".pic"), ec);
         if (have_all && (frames_changed.count(set) || !fs::exists(preview, ec)))
             sheet_frame(res / "ZVCOLOR" / "PPIC", set, preview);
     }
+    if (problems.empty())
+        remove_stale_headers(gen, headers);
     fs::path marker = res / "ZORVEX.RC";
     if (built > 0 || !fs::exists(marker, ec)) {
         const std::string text = "Zorvex resource tree, made by tools/extract_res\n";

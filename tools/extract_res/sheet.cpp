@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "pngio.h"
 #include "stamp.h"
 
 namespace {
@@ -40,10 +41,8 @@ struct Sheet {
             }
     }
     bool save(const fs::path& path) const {
-        std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        std::vector<uint8_t> bytes(head.begin(), head.end());
-        bytes.insert(bytes.end(), rgb.begin(), rgb.end());
-        return stamp_write_file(path, bytes);
+        std::vector<uint8_t> file = pngio_write({w, h, 3, rgb});
+        return !file.empty() && stamp_write_file(path, file);
     }
 };
 

@@ -1,6 +1,6 @@
 // Review pictures: a contact sheet of every bank (each image on a neutral
 // background with its index beside it) and the four frame sets assembled
-// around the board. Written as binary portable pixmaps.
+// around the board. Written as PNG files, so that any viewer opens them.
 #pragma once
 
 #include <cstdint>

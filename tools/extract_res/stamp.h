@@ -11,7 +11,7 @@
 #include "art.h"
 
 // Bumped whenever the tool would make different bytes from the same sources.
-constexpr int k_stamp_format = 1;
+constexpr int k_stamp_format = 2;
 
 uint64_t stamp_hash(const ArtSources& src);
 // True when the output exists and its stamp lists sources that still hash to
