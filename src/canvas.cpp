@@ -5,7 +5,7 @@
 
 MediaTexture* canvas_texture_new(MediaRenderer* renderer, const Picture* canvas) {
     if (!renderer || !canvas || !canvas->pixels) return nullptr;
-    MediaTexture* texture = media_texture_new(renderer, canvas->width, canvas->height);
+    MediaTexture* texture = media_texture_new_opaque(renderer, canvas->width, canvas->height);
     if (!texture) return nullptr;
     if (!canvas_texture_update(texture, canvas)) {
         media_texture_free(texture);
@@ -17,4 +17,10 @@ MediaTexture* canvas_texture_new(MediaRenderer* renderer, const Picture* canvas)
 bool canvas_texture_update(MediaTexture* texture, const Picture* canvas) {
     if (!texture || !canvas || !canvas->pixels) return false;
     return media_texture_update(texture, canvas->pixels, canvas->width * 4);
+}
+
+bool canvas_texture_update_at(MediaTexture* texture, int x, int y, const Picture* canvas) {
+    if (!texture || !canvas || !canvas->pixels) return false;
+    return media_texture_update_rect(texture, x, y, canvas->width, canvas->height, canvas->pixels,
+                                     canvas->width * 4);
 }

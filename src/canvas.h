@@ -1,4 +1,4 @@
-// Canvas textures: a Picture canvas uploaded as a static texture of its size.
+// Canvas textures: a Picture canvas uploaded as an opaque texture of its size.
 // Every screen that paints in software and shows the result uses these.
 #pragma once
 
@@ -11,3 +11,6 @@ struct Picture;
 MediaTexture* canvas_texture_new(MediaRenderer* renderer, const Picture* canvas);
 // Uploads the canvas into a texture of the same size; false on any failure.
 bool canvas_texture_update(MediaTexture* texture, const Picture* canvas);
+// Uploads the canvas into the texture with its top-left corner at (x, y);
+// false on any failure, or when it does not fit.
+bool canvas_texture_update_at(MediaTexture* texture, int x, int y, const Picture* canvas);

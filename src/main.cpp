@@ -21,6 +21,7 @@
 
 namespace {
 
+constexpr uint64_t k_idle_step_ms = 51;  // the screens' animation step
 constexpr int k_root_tests = 8;      // the start directory and seven ancestors
 constexpr size_t k_path_max = 1024;
 
@@ -48,6 +49,8 @@ void finish_frame(Shell& shell) {
         return;
     }
     media_present(shell.renderer);
+    // Idle screens are paced by shell_idle_wait instead.
+    if (!shell_running_game(shell)) return;
     const uint64_t now = clock_ms();
     shell_pacer_presented(shell.pacer, now);
     const uint32_t wait = shell_pacer_wait_ms(shell.pacer, now);
@@ -719,6 +722,8 @@ int shell_confirm_button(float x, float y) {
 void shell_dispatch(Shell& shell, const MediaEvent& ev) {
     switch (ev.type) {
         case MEDIA_EVENT_QUIT: handle_quit_request(shell); break;
+        // A signal ends the program from any screen, as a confirmed quit does.
+        case MEDIA_EVENT_TERMINATE: shell.keep_running = false; break;
         case MEDIA_EVENT_KEY: handle_key(shell, ev); break;
         case MEDIA_EVENT_TEXT: handle_text(shell, ev); break;
         case MEDIA_EVENT_MOTION: handle_motion(shell, ev); break;
@@ -791,6 +796,33 @@ void shell_game_step(Shell& shell) {
 void shell_select_idle(Shell& shell) {
     if (shell.game != 0 || shell.overlay != OVERLAY_NONE || shell.intro || !shell.select) return;
     if (select_tick(shell.select)) show_boards_from_selection(shell);
+}
+
+bool shell_running_game(const Shell& shell) {
+    PlayState* play = current_play(shell);
+    return shell_focus(shell) == FOCUS_PLAY && play && !play_paused(play);
+}
+
+uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
+    if (shell_running_game(shell) || !shell.interactive) {
+        shell.idle_next_ms = 0;
+        return 0;
+    }
+    // The screens step every 51 ms; after a stall the schedule starts afresh.
+    if (shell.idle_next_ms == 0 || now > shell.idle_next_ms + k_idle_step_ms) {
+        shell.idle_next_ms = now;
+    }
+    if (now >= shell.idle_next_ms) {
+        shell.idle_next_ms += k_idle_step_ms;
+        return 0;
+    }
+    return static_cast<uint32_t>(shell.idle_next_ms - now);
+}
+
+void shell_idle_wait(Shell& shell) {
+    const uint32_t due = shell_idle_due_ms(shell, clock_ms());
+    if (due == 0) return;
+    if (!media_wait_event(due)) shell.idle_next_ms += k_idle_step_ms;
 }
 
 void shell_update_pointer(Shell& shell) {
@@ -900,11 +932,13 @@ int shell_main() {
         return 1;
     }
     media_set_logical_size(shell.renderer, k_frame_w, k_frame_h);
+    media_catch_terminate();
     text_open(shell.renderer);
     media_set_vsync(shell.renderer, 1);
     start_screens(shell);
 
     do {
+        shell_idle_wait(shell);
         shell_frame(shell);
     } while (shell.keep_running);
 

@@ -67,6 +67,7 @@ struct Shell {
     bool interactive = true;                 // no screenshot wanted
     bool keep_running = true;                // cleared to end the loop after this frame
     bool pointer_hidden = false;             // the system pointer is hidden over the field
+    uint64_t idle_next_ms = 0;               // when an idle screen's next step is due
     ShellPacer pacer;
 };
 
@@ -104,6 +105,14 @@ void shell_intro_step(Shell& shell);
 void shell_boards_timeout(Shell& shell);
 void shell_game_step(Shell& shell);
 void shell_select_idle(Shell& shell);
+// True while a game is in play and not paused: the loop then keeps its
+// 60 Hz pace. Every other screen changes only on an event or at its next
+// 51 ms step, so the loop sleeps until one of them comes.
+bool shell_running_game(const Shell& shell);
+// How long an idle loop may sleep now (0: draw at once) and the schedule
+// of its steps.
+uint32_t shell_idle_due_ms(Shell& shell, uint64_t now);
+void shell_idle_wait(Shell& shell);
 // While a game is in play with no box, overlay or pause up, the figure the
 // player steers stands in for the pointer, so the system pointer is hidden;
 // everywhere else it shows.

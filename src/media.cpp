@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <SDL_test_font.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -62,7 +65,13 @@ void set_errno_error(const char* path) {
 }  // namespace
 
 // ---- start and shut-down -------------------------------------------------
-bool media_init_video() { return SDL_Init(SDL_INIT_VIDEO) == 0; }
+bool media_init_video() {
+    // The program catches SIGTERM and SIGINT itself (media_catch_terminate):
+    // SDL's own handlers would turn them into a window close, which during a
+    // game only asks.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
 bool media_init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 void media_quit() { SDL_Quit(); }
 const char* media_error() { return SDL_GetError(); }
@@ -105,9 +114,67 @@ void media_text_input_stop(MediaWindow* win) {
 }
 
 // ---- renderer ------------------------------------------------------------
+namespace {
+
+// A GPU device node, without which OpenGL can only run in software.
+bool have_gpu_device() {
+    struct stat st;
+    return stat("/dev/dri", &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What OpenGL's GL_RENDERER says on a hidden probe window; empty without
+// OpenGL.
+std::string probe_gl_renderer() {
+    constexpr unsigned k_gl_renderer = 0x1F01;
+    std::string name;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return name;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using GetString = const unsigned char* (*)(unsigned);
+        auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* text = get ? get(k_gl_renderer) : nullptr;
+        if (text) name = reinterpret_cast<const char*>(text);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return name;
+}
+
+}  // namespace
+
+MediaRendererChoice media_pick_renderer(const char* forced, bool gpu_device,
+                                        const std::string& gl_renderer) {
+    if (forced && *forced) return {false, "as SDL_RENDER_DRIVER asks"};
+    if (!gpu_device) return {true, "no GPU device"};
+    if (gl_renderer.empty()) return {true, "no OpenGL"};
+    std::string lower = gl_renderer;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast"}) {
+        if (lower.find(soft) != std::string::npos) return {true, "OpenGL runs in software"};
+    }
+    return {false, "a GPU"};
+}
+
 MediaRenderer* media_renderer_new(MediaWindow* win) {
     if (!win) return nullptr;
-    return reinterpret_cast<MediaRenderer*>(SDL_CreateRenderer(sdl(win), -1, 0));
+    const char* forced = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool gpu = have_gpu_device();
+    // Probing OpenGL costs a context; only a machine with a GPU device needs it.
+    const std::string gl = (forced && *forced) || !gpu ? std::string() : probe_gl_renderer();
+    const MediaRendererChoice choice = media_pick_renderer(forced, gpu, gl);
+    if (choice.software) {
+        // The software renderer with shared-memory presents, not a window
+        // framebuffer drawn through a software OpenGL.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    SDL_Renderer* ren = SDL_CreateRenderer(sdl(win), -1, 0);
+    if (!ren) return nullptr;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(ren, &info);
+    media_log("renderer: %s (%s%s%s)", info.name ? info.name : "?", choice.reason,
+              gl.empty() ? "" : ", OpenGL: ", gl.c_str());
+    return reinterpret_cast<MediaRenderer*>(ren);
 }
 
 void media_renderer_free(MediaRenderer* ren) {
@@ -191,12 +258,52 @@ MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h) {
     return reinterpret_cast<MediaTexture*>(tex);
 }
 
+MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h) {
+    if (!ren || w <= 0 || h <= 0) return nullptr;
+    // In the window's own format a copy needs no conversion, and without
+    // blending it is a plain copy of rows.
+    SDL_Window* win = SDL_RenderGetWindow(sdl(ren));
+    uint32_t format = win ? SDL_GetWindowPixelFormat(win) : uint32_t{SDL_PIXELFORMAT_UNKNOWN};
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_ALPHA(format) ||
+        SDL_BYTESPERPIXEL(format) != 4) {
+        format = SDL_PIXELFORMAT_RGB888;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(sdl(ren), format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!tex) return nullptr;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    return reinterpret_cast<MediaTexture*>(tex);
+}
+
 void media_texture_free(MediaTexture* tex) {
     if (tex) SDL_DestroyTexture(sdl(tex));
 }
 
+bool media_texture_update_rect(MediaTexture* tex, int x, int y, int w, int h, const void* rgba,
+                               int pitch) {
+    if (!tex || !rgba) return false;
+    uint32_t format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(sdl(tex), &format, &access, &tw, &th) != 0) return false;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > tw - w || y > th - h) return false;
+    const SDL_Rect rect = {x, y, w, h};
+    if (access != SDL_TEXTUREACCESS_STREAMING) {
+        return SDL_UpdateTexture(sdl(tex), &rect, rgba, pitch) == 0;
+    }
+    // Converted straight into the texture's memory.
+    void* pixels = nullptr;
+    int dst_pitch = 0;
+    if (SDL_LockTexture(sdl(tex), &rect, &pixels, &dst_pitch) != 0) return false;
+    const bool ok = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba, pitch, format, pixels,
+                                      dst_pitch) == 0;
+    SDL_UnlockTexture(sdl(tex));
+    return ok;
+}
+
 bool media_texture_update(MediaTexture* tex, const void* rgba, int pitch) {
-    return tex && rgba && SDL_UpdateTexture(sdl(tex), nullptr, rgba, pitch) == 0;
+    int w = 0, h = 0;
+    if (!tex || SDL_QueryTexture(sdl(tex), nullptr, nullptr, &w, &h) != 0) return false;
+    return media_texture_update_rect(tex, 0, 0, w, h, rgba, pitch);
 }
 
 void media_texture_blend(MediaTexture* tex, bool alpha_blend) {
@@ -215,46 +322,82 @@ void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y,
 }
 
 // ---- input ---------------------------------------------------------------
+namespace {
+
+// Set by SIGTERM and SIGINT; read by the event poll.
+volatile sig_atomic_t terminate_asked = 0;
+
+void on_terminate(int) { terminate_asked = 1; }
+
+// The program's event for an SDL event; false for one it has no use for.
+bool translate(const SDL_Event& e, MediaEvent* out) {
+    switch (e.type) {
+        case SDL_QUIT:
+            out->type = MEDIA_EVENT_QUIT;
+            return true;
+        case SDL_KEYDOWN:
+            out->type = MEDIA_EVENT_KEY;
+            out->key = e.key.keysym.sym;
+            out->mods = mods_of(e.key.keysym.mod);
+            out->repeat = e.key.repeat != 0;
+            return true;
+        case SDL_TEXTINPUT:
+            out->type = MEDIA_EVENT_TEXT;
+            SDL_strlcpy(out->text, e.text.text, sizeof out->text);
+            return true;
+        // SDL 2 has already mapped these into the logical frame.
+        case SDL_MOUSEMOTION:
+            out->type = MEDIA_EVENT_MOTION;
+            out->x = static_cast<float>(e.motion.x);
+            out->y = static_cast<float>(e.motion.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            out->type = e.type == SDL_MOUSEBUTTONDOWN ? MEDIA_EVENT_PRESS : MEDIA_EVENT_RELEASE;
+            out->x = static_cast<float>(e.button.x);
+            out->y = static_cast<float>(e.button.y);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void media_catch_terminate() {
+    struct sigaction action {};
+    action.sa_handler = on_terminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 bool media_poll_event(MediaEvent* ev) {
     if (!ev) return false;
+    if (terminate_asked) {
+        terminate_asked = 0;
+        *ev = MediaEvent{};
+        ev->type = MEDIA_EVENT_TERMINATE;
+        return true;
+    }
     SDL_Event e;
     // Events the program has no use for are skipped here.
     while (SDL_PollEvent(&e)) {
         MediaEvent out;
-        switch (e.type) {
-            case SDL_QUIT:
-                out.type = MEDIA_EVENT_QUIT;
-                break;
-            case SDL_KEYDOWN:
-                out.type = MEDIA_EVENT_KEY;
-                out.key = e.key.keysym.sym;
-                out.mods = mods_of(e.key.keysym.mod);
-                out.repeat = e.key.repeat != 0;
-                break;
-            case SDL_TEXTINPUT:
-                out.type = MEDIA_EVENT_TEXT;
-                SDL_strlcpy(out.text, e.text.text, sizeof out.text);
-                break;
-            // SDL 2 has already mapped these into the logical frame.
-            case SDL_MOUSEMOTION:
-                out.type = MEDIA_EVENT_MOTION;
-                out.x = static_cast<float>(e.motion.x);
-                out.y = static_cast<float>(e.motion.y);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT) continue;
-                out.type = e.type == SDL_MOUSEBUTTONDOWN ? MEDIA_EVENT_PRESS : MEDIA_EVENT_RELEASE;
-                out.x = static_cast<float>(e.button.x);
-                out.y = static_cast<float>(e.button.y);
-                break;
-            default:
-                continue;
-        }
+        if (!translate(e, &out)) continue;
         *ev = out;
         return true;
     }
     return false;
+}
+
+bool media_wait_event(uint32_t timeout_ms) {
+    if (terminate_asked) return true;
+    // Any event wakes the wait (a window shown again must be redrawn too);
+    // it stays in the queue for media_poll_event.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT_MAX))) != 0 ||
+           terminate_asked;
 }
 
 uint32_t media_buttons() {

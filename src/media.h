@@ -31,7 +31,18 @@ void media_text_input_start(MediaWindow* win);
 void media_text_input_stop(MediaWindow* win);
 
 // ---- renderer ------------------------------------------------------------
-MediaRenderer* media_renderer_new(MediaWindow* win);       // default driver
+// Picks the renderer and logs the choice once: the software renderer with
+// shared-memory presents where OpenGL is missing or runs in software, the
+// accelerated one with a GPU; the user's SDL_RENDER_DRIVER always wins.
+MediaRenderer* media_renderer_new(MediaWindow* win);
+struct MediaRendererChoice {
+    bool software;        // ask for the software renderer
+    const char* reason;   // for the log line
+};
+// The rule behind media_renderer_new: `forced` is SDL_RENDER_DRIVER, `gl_renderer`
+// OpenGL's GL_RENDERER (empty without OpenGL).
+MediaRendererChoice media_pick_renderer(const char* forced, bool gpu_device,
+                                        const std::string& gl_renderer);
 void media_renderer_free(MediaRenderer* ren);
 bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
 void media_show_pointer(bool shown);  // the system pointer over the window
@@ -51,6 +62,12 @@ void media_debug_text_close();       // frees what the built-in text keeps
 
 // ---- textures: static, 32-bit R, G, B, A bytes, nearest-pixel scaling -----
 MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h);
+// An opaque texture in the window's pixel format, drawn without blending:
+// the cheapest to copy. Uploads take R, G, B, A bytes all the same.
+MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h);
+// Uploads R, G, B, A rows into the rectangle (x, y, w, h) of the texture.
+bool media_texture_update_rect(MediaTexture* tex, int x, int y, int w, int h, const void* rgba,
+                               int pitch);
 void media_texture_free(MediaTexture* tex);
 
 // Owns a texture and frees it with media_texture_free.
@@ -72,6 +89,7 @@ enum MediaEventType : int {
     MEDIA_EVENT_MOTION,   // pointer moved to (x, y)
     MEDIA_EVENT_PRESS,    // left button pressed at (x, y)
     MEDIA_EVENT_RELEASE,  // left button released at (x, y)
+    MEDIA_EVENT_TERMINATE,  // SIGTERM or SIGINT: end at once
 };
 
 struct MediaEvent {
@@ -83,6 +101,10 @@ struct MediaEvent {
     char text[32] = {};
 };
 
+// From now on SIGTERM and SIGINT arrive as MEDIA_EVENT_TERMINATE.
+void media_catch_terminate();
+// Waits until an event is pending or `timeout_ms` has passed; true when one is.
+bool media_wait_event(uint32_t timeout_ms);
 // Next pending event, coordinates already in the logical frame; false when none.
 bool media_poll_event(MediaEvent* ev);
 

@@ -154,8 +154,7 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
     if (!play->frame_tex) return nullptr;
 
     play->game = ops->create(root);
-    if (play->game) play->field_tex = canvas_texture_new(renderer, play->field);
-    if (!play->game || !play->field_tex) return nullptr;
+    if (!play->game) return nullptr;
     play->round = round;
     play->between = between_new(renderer, root, round);
     return owned.release();
@@ -166,7 +165,6 @@ void play_free(PlayState* play) {
     between_free(play->between);
     if (play->game && play->ops->destroy) play->ops->destroy(play->game);
     pic_free(play->field);
-    media_texture_free(play->field_tex);
     media_texture_free(play->frame_tex);
     delete play;
 }
@@ -317,10 +315,17 @@ int play_hud_items(const RoundStatus& status, char score_text[16],
 
 void play_draw(MediaRenderer* renderer, PlayState* play) {
     if (!renderer || !play) return;
-    if (play->game && play->field && play->field_tex) {
+    // The field is painted into the frame's own texture, so the window gets
+    // one full-size copy a frame.
+    bool field_shown = false;
+    if (play->game && play->field) {
         clear_field(play);
         if (play->ops->paint) play->ops->paint(play->game, play->field);
-        canvas_texture_update(play->field_tex, play->field);
+        field_shown = canvas_texture_update_at(play->frame_tex, play->field_x, play->field_y,
+                                               play->field);
+    }
+    play->field_in_frame = field_shown;
+    if (field_shown) {
         play->status = RoundStatus{};
         if (play->ops->status) play->ops->status(play->game, &play->status);
         // The texts are drawn as C strings whatever the game left in them.
@@ -330,10 +335,7 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
     }
     media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
     const float fx = static_cast<float>(play->field_x), fy = static_cast<float>(play->field_y);
-    if (play->field_tex) {
-        media_texture_draw(renderer, play->field_tex, fx, fy, k_play_field_w, k_play_field_h);
-        draw_hud(renderer, play);
-    }
+    if (field_shown) draw_hud(renderer, play);
     between_draw(renderer, play->between);
     if (play->paused) {
         media_draw_color(renderer, 0, 0, 0, 255);
@@ -345,6 +347,12 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
 
 void play_draw_border(MediaRenderer* renderer, PlayState* play) {
     if (!renderer || !play) return;
+    if (play->field_in_frame) {
+        // The border shows the empty field, as the frame was first built.
+        clear_field(play);
+        canvas_texture_update_at(play->frame_tex, play->field_x, play->field_y, play->field);
+        play->field_in_frame = false;
+    }
     media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
 }
 

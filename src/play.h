@@ -14,8 +14,7 @@ struct Picture;
 struct BetweenScreen;
 
 struct PlayState {
-    MediaTexture* frame_tex;   // the frame with the empty field, 640 x 480
-    MediaTexture* field_tex;   // the field, re-uploaded every drawn frame
+    MediaTexture* frame_tex;   // the frame, 640 x 480, with the field painted in every drawn frame
     Picture* field;            // 512 x 342 canvas the game paints into
     const RoundOps* ops;       // the entry points of the game in `game`
     void* game;                // the game object
@@ -28,6 +27,7 @@ struct PlayState {
     int paused;
     int clock_started;         // 0 until the first pump
     int32_t last_tick;         // tick number of the last pump
+    bool field_in_frame;       // frame_tex shows the game's field, not the empty one
     int stepped;               // 1 once driven by play_step, the unattended runs
     int32_t steps;             // the game's timer calls made by play_step
 };

@@ -253,3 +253,27 @@ TEST(MediaFiles, FoldersEndWithASlash) {
 }
 
 }  // namespace
+
+TEST(MediaRenderer, SoftwareWhereOpenGLIsMissingOrInSoftwareAndTheUsersChoiceWins) {
+    struct Case {
+        const char* forced;
+        bool gpu;
+        const char* gl;
+        bool software;
+    };
+    const Case cases[] = {
+        {"opengl", false, "", false},            // the user's driver wins, even without a GPU
+        {"software", true, "AMD Radeon", false}, // and is left to SDL as it is
+        {nullptr, false, "", true},              // no GPU device: no probe, software
+        {"", true, "", true},                    // an empty setting counts as none
+        {nullptr, true, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {nullptr, true, "Gallium 0.4 on softpipe", true},
+        {nullptr, true, "Software Rasterizer SWRAST", true},
+        {nullptr, true, "Mesa Intel(R) UHD Graphics 620", false},
+    };
+    for (const Case& c : cases) {
+        const MediaRendererChoice choice = media_pick_renderer(c.forced, c.gpu, c.gl);
+        EXPECT_EQ(choice.software, c.software) << (c.forced ? c.forced : "-") << " / " << c.gl;
+        EXPECT_NE(choice.reason, nullptr);
+    }
+}

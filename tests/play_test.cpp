@@ -104,7 +104,6 @@ TEST_F(PlayTest, BuildsTheFieldInTheFrameWithTheGamesColour) {
         EXPECT_EQ(p->between->state, 0) << "every game begins with its start box";
         EXPECT_EQ(play_paused(p), 0);
         EXPECT_NE(p->frame_tex, nullptr);
-        EXPECT_NE(p->field_tex, nullptr);
     }
     EXPECT_EQ(game_desc(1)->field.r, 102);
     EXPECT_EQ(game_desc(1)->field.g, 204);

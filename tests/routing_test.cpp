@@ -532,6 +532,62 @@ TEST_F(Routing, SelectionPanelsStartAGameOnARelease) {
 
 // ---- quit requests and the box's keys --------------------------------------------------------
 
+TEST_F(Routing, ASignalEndsTheProgramFromEveryScreenWithoutAsking) {
+    struct Case {
+        const char* what;
+        int game;
+        Confirm confirm;
+        Overlay overlay;
+    };
+    const Case cases[] = {
+        {"the selection screen", 0, CONFIRM_NONE, OVERLAY_NONE},
+        {"a game in play", 1, CONFIRM_NONE, OVERLAY_NONE},
+        {"the quit box", 1, CONFIRM_QUIT, OVERLAY_NONE},
+        {"the clearing question", 1, CONFIRM_ERASE_ALL, OVERLAY_BOARDS},
+        {"name entry", 1, CONFIRM_NONE, OVERLAY_NAME},
+    };
+    start();
+    for (const Case& c : cases) {
+        shell.game = c.game;
+        shell.confirm = c.confirm;
+        shell.overlay = c.overlay;
+        shell.keep_running = true;
+        MediaEvent ev;
+        ev.type = MEDIA_EVENT_TERMINATE;
+        send(ev);
+        EXPECT_FALSE(shell.keep_running) << c.what;
+        EXPECT_EQ(shell.confirm, c.confirm) << c.what << ": no box is raised";
+    }
+}
+
+TEST_F(Routing, IdleScreensSleepToTheirNextStepAndAGameInPlayNever) {
+    shell.interactive = true;
+    // The selection screen: a step now, then a sleep to each 51 ms step.
+    EXPECT_EQ(shell_idle_due_ms(shell, 1000), 0u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 1000), 51u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 1030), 21u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 1051), 0u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 1060), 42u);
+    // After a long stall the schedule starts again from now.
+    EXPECT_EQ(shell_idle_due_ms(shell, 5000), 0u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 5010), 41u);
+
+    PlayState* p = start();
+    EXPECT_TRUE(shell_running_game(shell));
+    EXPECT_EQ(shell_idle_due_ms(shell, 5020), 0u) << "a game in play keeps its own pace";
+    play_pause(p);
+    EXPECT_FALSE(shell_running_game(shell));
+    EXPECT_EQ(shell_idle_due_ms(shell, 5030), 0u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 5031), 50u) << "a paused game sleeps like a screen";
+    play_resume(p);
+    shell.confirm = CONFIRM_ABORT;
+    EXPECT_FALSE(shell_running_game(shell)) << "the game stands still under the box";
+    shell.confirm = CONFIRM_NONE;
+    shell.interactive = false;
+    play_pause(p);
+    EXPECT_EQ(shell_idle_due_ms(shell, 6000), 0u) << "an unattended run never sleeps";
+}
+
 TEST_F(Routing, ClosingTheWindowDuringAGameAsksFirst) {
     PlayState* p = start();
     send(event_quit());
