@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "bank6000.h"
+#include "bank6100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -33,13 +35,8 @@ constexpr int32_t k_face_points = 10;
 constexpr int32_t k_spawn_x = 502;
 constexpr int k_spawn_tries = 21;
 
-// Bank images; every image n below k_mask has its mask at n + k_mask.
-constexpr int k_pic_player = 0;
-constexpr int k_pic_pie = 1;
-constexpr int k_pic_snake = 2;
-constexpr int k_pic_turning = 6;
-constexpr int k_pic_face = 9;
-constexpr int k_mask = 13;
+// The game's pictures are its bank "6000.pic", image n at n.
+static_assert(bank6000::image_count == k_round1_pictures);
 
 // A snake wiggles through its frames creeping 12 px left, glides down-left,
 // wiggles back, creeps again, glides up-left. The glides are placeholders
@@ -101,7 +98,7 @@ void drop(Sprite* sprite) {
 void move_player(Sprite* sprite) {
     Round1* game = owner_of(sprite);
     int32_t target = game->target_row;
-    const Picture* pic = game->pictures[k_pic_player];
+    const Picture* pic = game->pictures[bank6000::player];
     if (target <= 4)
         target = 5;
     else
@@ -153,8 +150,8 @@ int32_t hook_happy(int32_t, Sprite* sprite, ScriptState*, int32_t) {
     sprite->anim_every = 2;
     sprite->frame = 0;
     sprite->vx = game->face_speed;
-    sprite->frames = &game->pictures[k_pic_face];
-    sprite->masks = &game->pictures[k_pic_face + k_mask];
+    sprite->frames = &game->pictures[bank6000::face0];
+    sprite->masks = &game->pictures[bank6000::face0_mask];
     sprite_sync(sprite);
     return 0;
 }
@@ -168,8 +165,8 @@ void hit_snake(Sprite* self, Sprite* other, int32_t) {
         sprite_set_script(self, game->face_script);
         if (self->script) self->script->hook = hook_happy;
         self->hit_class = k_round1_bit29;
-        self->frames = &game->pictures[k_pic_turning];
-        self->masks = &game->pictures[k_pic_turning + k_mask];
+        self->frames = &game->pictures[bank6000::turning0];
+        self->masks = &game->pictures[bank6000::turning0_mask];
         self->group = k_round1_turning;
         self->frame = 0;
         sprite_sync(self);
@@ -192,7 +189,7 @@ bool crowded(const Round1* game, int32_t y, int32_t w, int32_t h) {
 }
 
 void spawn(Round1* game) {
-    const Picture* pic = game->pictures[k_pic_snake];
+    const Picture* pic = game->pictures[bank6000::swim0];
     if (!pic) return;
     if (game->snakes_on_field != 0 && (std::rand() & 15) != 0) return;
     const int32_t w = pic->width, h = pic->height;
@@ -206,14 +203,14 @@ void spawn(Round1* game) {
         found = !crowded(game, y, w, h);
     }
     if (!found) return;
-    Sprite* snake = scene_add(game->scene, game->pictures[k_pic_snake],
-                              game->pictures[k_pic_snake + k_mask], k_spawn_x, y, -1);
+    Sprite* snake = scene_add(game->scene, game->pictures[bank6000::swim0],
+                              game->pictures[bank6000::swim0_mask], k_spawn_x, y, -1);
     if (!snake) return;
     snake->owner = game;
-    snake->frames = &game->pictures[k_pic_snake];
-    snake->masks = &game->pictures[k_pic_snake + k_mask];
+    snake->frames = &game->pictures[bank6000::swim0];
+    snake->masks = &game->pictures[bank6000::swim0_mask];
     snake->frame = 0;
-    snake->frame_count = 4;
+    snake->frame_count = bank6000::swim_count;
     snake->frame_mode = 1;
     sprite_sync(snake);
     sprite_set_script(snake, game->swim_script);
@@ -259,6 +256,10 @@ constexpr auto k_view = script(
     wait(2), frame_prev(), wait(2), frame_prev(), restart());
 static_assert(k_view.size() == 70);
 
+// The preview loads the swimming snake's frames and their masks, images 0 to 7.
+constexpr int k_preview_images = bank6100::swim3_mask + 1;
+static_assert(bank6100::swim0 == 0);
+
 }  // namespace
 
 constinit const RoundOps k_round1_ops = round_ops_of<Round1, k_entries>();
@@ -272,11 +273,18 @@ constinit const GameDesc k_game1 = {
     .bonus_rate = 5,
     .has_clock = true,
     .hud = {HUD_COUNTER, "Pies:", 51},
-    .preview = {"6100.pic", {71, 108, 72, 31}, 8, 1, {{16, 0, 0, 4, 4, 8, k_view.data(), 0, 0}}},
-    .help = {"6100.pic", 18, 3,
-             {{23, 40, 36, 19, 1, {{0, 4, 16, 0, 0, 4, 1, k_pane_bounce, k_view.data()}}},
-              {36, 67, 18, 20, 1, {{8, 12, 0, 0, 3, 4, -1, k_pane_wrap, nullptr}}},
-              {39, 98, 14, 10, 1, {{16, 17, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+    .preview = {"6100.pic", {71, 108, 72, 31}, k_preview_images, 1,
+                {{16, 0, bank6100::swim0, bank6100::swim0_mask, bank6100::swim_count, k_preview_images,
+                  k_view.data(), 0, 0}}},
+    .help = {"6100.pic", bank6100::image_count, 3,
+             {{23, 40, 36, 19, 1,
+               {{bank6100::swim0, bank6100::swim0_mask, 16, 0, 0, bank6100::swim_count, 1, k_pane_bounce,
+                 k_view.data()}}},
+              {36, 67, 18, 20, 1,
+               {{bank6100::spin0, bank6100::spin0_mask, 0, 0, 3, bank6100::spin_count, -1, k_pane_wrap,
+                 nullptr}}},
+              {39, 98, 14, 10, 1,
+               {{bank6100::pie, bank6100::pie_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
              {{62, 6, 130, "Instructions for Fume Snakes of Zarnok"},
               {15, 23, 223, "Turn nasty Fume Snakes into happy faces by throwing pies at them!"},
               {66, 45, 158, "Earn 1 points for each snake you hit with a pie."},
@@ -296,8 +304,8 @@ Round1* round1_new(const char* root) {
     game->target_row = k_start_row;
 
     pic_load_bank(root, "6000.pic", 0, k_round1_pictures, game->pictures, true);
-    Picture* player_pic = game->pictures[k_pic_player];
-    Picture* player_mask = game->pictures[k_pic_player + k_mask];
+    Picture* player_pic = game->pictures[bank6000::player];
+    Picture* player_mask = game->pictures[bank6000::player_mask];
     game->scene = player_pic && player_mask ? scene_new(2) : nullptr;
     Sprite* player = game->scene ? scene_add(game->scene, player_pic, player_mask, k_player_x,
                                              k_start_row, -1)
@@ -335,8 +343,8 @@ void round1_click(Round1* game) {
         game->snakes_on_field <= 0 || !game->player)
         return;
     const Sprite* player = game->player;
-    Sprite* pie = scene_add(game->scene, game->pictures[k_pic_pie],
-                            game->pictures[k_pic_pie + k_mask], player->box_right + 1,
+    Sprite* pie = scene_add(game->scene, game->pictures[bank6000::pie],
+                            game->pictures[bank6000::pie_mask], player->box_right + 1,
                             player->box_top + 12, -1);
     if (!pie) return;
     pie->group = k_round1_pie;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bank6000.h"
 #include "games.h"
 #include "pic.h"
 #include "round1.h"
@@ -48,8 +49,8 @@ public:
         ASSERT_NE(game, nullptr);
         std::srand(k_seed);
         played();
-        snake_h = game->pictures[2]->height;
-        snake_w = game->pictures[2]->width;
+        snake_h = game->pictures[bank6000::swim0]->height;
+        snake_w = game->pictures[bank6000::swim0]->width;
     }
     void TearDown() override {
         round1_free(game);
@@ -189,8 +190,8 @@ TEST_F(Round1Test, TheFirstSnakeComesWithoutTheOneInSixteenDraw) {
     EXPECT_EQ(snake->hit_class, k_round1_bit31 | k_round1_bit30);
     EXPECT_EQ(snake->frame_count, 4);
     EXPECT_EQ(snake->frame_mode, 1);
-    EXPECT_EQ(snake->frames, &game->pictures[2]);
-    EXPECT_EQ(snake->masks, &game->pictures[15]);
+    EXPECT_EQ(snake->frames, &game->pictures[bank6000::swim0]);
+    EXPECT_EQ(snake->masks, &game->pictures[bank6000::swim0_mask]);
     ASSERT_NE(snake->script, nullptr);
     EXPECT_EQ(snake->script->code, game->swim_script);
 }
@@ -226,7 +227,8 @@ TEST_F(Round1Test, ASpawnGivesUpAfterTwentyOneCrowdedRows) {
     // Snakes placed by hand at the right edge, not counted by the game, so no
     // one-in-16 draw comes first; they crowd every row a new snake could take.
     for (int32_t y = 5; y < 326; y += snake_h) {
-        Sprite* s = scene_add(game->scene, game->pictures[2], game->pictures[15], 490, y, -1);
+        Sprite* s = scene_add(game->scene, game->pictures[bank6000::swim0],
+                              game->pictures[bank6000::swim0_mask], 490, y, -1);
         ASSERT_NE(s, nullptr);
         s->group = k_round1_snake;
     }
@@ -263,7 +265,8 @@ TEST_F(Round1Test, ANewSnakeKeepsClearOfOneJustComeIn) {
         round1_free(game);
         game = round1_new(res_dir());
         ASSERT_NE(game, nullptr);
-        Sprite* near = scene_add(game->scene, game->pictures[2], game->pictures[15], t.x, t.top, -1);
+        Sprite* near = scene_add(game->scene, game->pictures[bank6000::swim0],
+                                 game->pictures[bank6000::swim0_mask], t.x, t.top, -1);
         ASSERT_NE(near, nullptr);
         near->group = k_round1_snake;
         const bool counts = near->box_right >= 501 - w;
@@ -305,8 +308,8 @@ TEST_F(Round1Test, APieThatHitsASnakeFeedsItAndItTurnsIntoAHappyFace) {
     EXPECT_EQ(snake->group, k_round1_turning);
     EXPECT_EQ(snake->hit_class, k_round1_bit29);
     EXPECT_EQ(snake->frame, 0);
-    EXPECT_EQ(snake->pic, game->pictures[6]);
-    EXPECT_EQ(snake->mask, game->pictures[19]);
+    EXPECT_EQ(snake->pic, game->pictures[bank6000::turning0]);
+    EXPECT_EQ(snake->mask, game->pictures[bank6000::turning0_mask]);
     ASSERT_NE(snake->script, nullptr);
     EXPECT_EQ(snake->script->code, game->face_script);
     EXPECT_NE(snake->script->hook, nullptr);
@@ -314,7 +317,7 @@ TEST_F(Round1Test, APieThatHitsASnakeFeedsItAndItTurnsIntoAHappyFace) {
     // It hops right through its turning frames; the third step reaches the
     // hook, which makes it a face floating left at the wave's face speed.
     const int32_t x = snake->x;
-    const Picture* frames[] = {game->pictures[7], game->pictures[8]};
+    const Picture* frames[] = {game->pictures[bank6000::turning1], game->pictures[bank6000::turning2]};
     for (int step = 0; step < 2; ++step) {
         round1_timer(game, 1);
         EXPECT_EQ(snake->pic, frames[step]) << step;
@@ -326,8 +329,8 @@ TEST_F(Round1Test, APieThatHitsASnakeFeedsItAndItTurnsIntoAHappyFace) {
     EXPECT_EQ(snake->motion, nullptr);
     EXPECT_EQ(snake->vx, -10);
     EXPECT_EQ(snake->anim_every, 2);
-    EXPECT_EQ(snake->pic, game->pictures[9]);
-    EXPECT_EQ(snake->mask, game->pictures[22]);
+    EXPECT_EQ(snake->pic, game->pictures[bank6000::face0]);
+    EXPECT_EQ(snake->mask, game->pictures[bank6000::face0_mask]);
     EXPECT_EQ(snake->hit_class, k_round1_bit29);
     round1_timer(game, 1);
     EXPECT_EQ(snake->x, x + 20);
@@ -602,7 +605,7 @@ TEST_F(Round1Test, TheSwimScriptWigglesCreepsAndGlidesAsPatched) {
 }
 
 TEST_F(Round1Test, ThePlayerFollowsThePointerRowWithinItsRowsAndSpeed) {
-    const int32_t h = game->pictures[0]->height;
+    const int32_t h = game->pictures[bank6000::player]->height;
     struct Case {
         int row;
         int32_t top;
@@ -762,7 +765,7 @@ TEST_F(Round1Test, ALongRunKeepsTheCountersTrue) {
         ASSERT_GE(game->snakes_left, 0);
         ASSERT_LE(count_group(game->scene, k_round1_snake), game->max_snakes);
         ASSERT_GE(game->player->box_top, 5);
-        ASSERT_LE(game->player->box_top, 321 - game->pictures[0]->height);
+        ASSERT_LE(game->player->box_top, 321 - game->pictures[bank6000::player]->height);
     }
     EXPECT_GT(waves + ended, 0) << "the run got somewhere";
 }
