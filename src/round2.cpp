@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "bank7000.h"
+#include "bank7100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -39,14 +41,17 @@ constexpr int32_t k_enter_left_x = -30;
 constexpr int32_t k_lanes_max = 4;
 
 // Bank images.
-constexpr int k_pic_walk_right = 0;
-constexpr int k_pic_read_right = 4;
-constexpr int k_pic_walk_left = 8;
-constexpr int k_pic_read_left = 12;
+constexpr int k_pic_walk_right = bank7000::walk_right0;
+constexpr int k_pic_read_right = bank7000::read_right0;
+constexpr int k_pic_walk_left = bank7000::walk_left0;
+constexpr int k_pic_read_left = bank7000::read_left0;
 constexpr int k_pic_walker_frames = 16;  // images 0..15 lose their bottom row
-constexpr int k_pic_object = 16;         // and 17
-constexpr int k_pic_player = 18;
-constexpr int k_pic_comic = 19;
+constexpr int k_pic_object = bank7000::calculator;  // and the pocket protector after it
+constexpr int k_pic_player = bank7000::player;
+constexpr int k_pic_comic = bank7000::comic;
+static_assert(bank7000::image_count == k_round2_pictures);
+static_assert(bank7000::read_left0 + bank7000::read_left_count == k_pic_walker_frames);
+static_assert(bank7000::protector == k_pic_object + 1);
 
 // The room: a floor under every row, the wall pictures between them.
 struct Decoration {
@@ -54,8 +59,10 @@ struct Decoration {
     int32_t x, y;
 };
 constexpr Decoration k_decor[] = {
-    {20, 0, 32}, {20, 0, 76}, {20, 0, 120}, {20, 0, 164}, {20, 0, 208}, {20, 0, 252},
-    {22, 4, 40}, {26, 463, 84}, {23, 4, 128}, {27, 463, 172}, {24, 4, 216}, {28, 417, 216},
+    {bank7000::floor, 0, 32},     {bank7000::floor, 0, 76},      {bank7000::floor, 0, 120},
+    {bank7000::floor, 0, 164},    {bank7000::floor, 0, 208},     {bank7000::floor, 0, 252},
+    {bank7000::shelf, 4, 40},     {bank7000::board, 463, 84},    {bank7000::clock, 4, 128},
+    {bank7000::poster, 463, 172}, {bank7000::globe, 4, 216},     {bank7000::room_sign, 417, 216},
 };
 
 // A walk cycle: the Bookwump bunches up through frames 0..3, strides on
@@ -305,7 +312,7 @@ void tick_bookwump(Sprite* sprite) {
 // The entry lanes a new Bookwump could take: none near an edge where a walker
 // has only just come in or is about to turn into it.
 void block_lanes(const Round2* game, bool free[k_lanes_max]) {
-    const int32_t w3 = 3 * width_of(game->pictures[3]);
+    const int32_t w3 = 3 * width_of(game->pictures[k_pic_walk_right + 3]);
     for (const Sprite* s = game->scene->head; s; s = s->next) {
         if (!is_bookwump(s)) continue;
         int lane = -1;
@@ -319,7 +326,7 @@ void block_lanes(const Round2* game, bool free[k_lanes_max]) {
 
 void spawn(Round2* game) {
     Picture** pics = game->pictures;
-    if (!pics[0] || !pics[3] || !pics[8]) return;
+    if (!pics[k_pic_walk_right] || !pics[k_pic_walk_right + 3] || !pics[k_pic_walk_left]) return;
     if (game->walkers - game->readers >= game->max_walkers || game->walkers >= game->left ||
         game->comics == 0)
         return;
@@ -415,6 +422,14 @@ constexpr RoundEntries<Round2> k_entries = {
     .paint = round2_paint,
     .status = round2_status,
 };
+
+// The preview and the panes take the bank "7100.pic" by place: a reader's
+// four frames and their masks, then a calculator, a pocket protector and a
+// comic with theirs.
+static_assert(bank7100::reader0 == 0 && bank7100::reader0_mask == 4 && bank7100::reader_count == 4);
+static_assert(bank7100::calculator == 8 && bank7100::protector == 9 && bank7100::comic == 10);
+static_assert(bank7100::calculator_mask == 11 && bank7100::protector_mask == 12 &&
+              bank7100::comic_mask == 13 && bank7100::image_count == 14);
 
 // The Bookwump of the preview and the instructions reads and hops.
 constexpr auto k_view = script(wait(2), frame_next(), wait(1), frame_next(), wait(1), frame_next(),
