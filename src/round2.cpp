@@ -430,6 +430,7 @@ static_assert(bank7100::reader0 == 0 && bank7100::reader0_mask == 4 && bank7100:
 static_assert(bank7100::calculator == 8 && bank7100::protector == 9 && bank7100::comic == 10);
 static_assert(bank7100::calculator_mask == 11 && bank7100::protector_mask == 12 &&
               bank7100::comic_mask == 13 && bank7100::image_count == 14);
+constexpr int32_t k_preview_images = 2 * bank7100::reader_count;  // frames and masks
 
 // The Bookwump of the preview and the instructions reads and hops.
 constexpr auto k_view = script(wait(2), frame_next(), wait(1), frame_next(), wait(1), frame_next(),
@@ -450,13 +451,18 @@ constinit const GameDesc k_game2 = {
     .bonus_rate = 5,
     .has_clock = true,
     .hud = {HUD_COUNTER, "Comics:", 32},
-    .preview = {"7100.pic", {217, 116, 74, 19}, 8, 1, {{0, 0, 0, 4, 4, 8, k_view.data(), 0, 0}}},
-    .help = {"7100.pic", 14, 3,
-             {{19, 46, 34, 10, 1, {{0, 4, 0, 0, 0, 4, 1, k_pane_bounce, k_view.data()}}},
+    .preview = {"7100.pic", {217, 116, 74, 19}, k_preview_images, 1,
+                {{0, 0, bank7100::reader0, bank7100::reader0_mask, bank7100::reader_count,
+                  k_preview_images, k_view.data(), 0, 0}}},
+    .help = {"7100.pic", bank7100::image_count, 3,
+             {{19, 46, 34, 10, 1,
+               {{bank7100::reader0, bank7100::reader0_mask, 0, 0, 0, bank7100::reader_count, 1,
+                 k_pane_bounce, k_view.data()}}},
               {34, 73, 14, 10, 2,
-               {{8, 11, 0, 1, 0, 1, 1, k_pane_bounce, nullptr},
-                {9, 12, 14, 0, 0, 1, 1, k_pane_bounce, nullptr}}},
-              {36, 100, 12, 14, 1, {{10, 13, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+               {{bank7100::calculator, bank7100::calculator_mask, 0, 1, 0, 1, 1, k_pane_bounce, nullptr},
+                {bank7100::protector, bank7100::protector_mask, 14, 0, 0, 1, 1, k_pane_bounce, nullptr}}},
+              {36, 100, 12, 14, 1,
+               {{bank7100::comic, bank7100::comic_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
              {{85, 7, 85, "Instructions for Bookwumps"},
               {14, 25, 227, "Keep the Bookwumps out of the computer room by giving them comics!"},
               {58, 40, 173, "Earn at least 10 points for each Bookwump that leaves reading a comic you gave them."},
