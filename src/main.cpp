@@ -3,6 +3,7 @@
 // loop, the shutdown, the test hooks and the screenshot.
 #include "main.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr uint64_t k_idle_step_ms = 51;  // the screens' animation step
+constexpr uint64_t k_still_step_ms = 500;  // a screen without animation, now and then
 constexpr int k_root_tests = 8;      // the start directory and seven ancestors
 constexpr size_t k_path_max = 1024;
 
@@ -809,20 +811,26 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
         return 0;
     }
     // The screens step every 51 ms; after a stall the schedule starts afresh.
-    if (shell.idle_next_ms == 0 || now > shell.idle_next_ms + k_idle_step_ms) {
-        shell.idle_next_ms = now;
-    }
+    // A game standing still under its pause banner or the shell's box has
+    // nothing that moves: only an event changes it.
+    const uint64_t step = shell_still_game(shell) ? k_still_step_ms : k_idle_step_ms;
+    if (shell.idle_next_ms == 0 || now > shell.idle_next_ms + step) shell.idle_next_ms = now;
     if (now >= shell.idle_next_ms) {
-        shell.idle_next_ms += k_idle_step_ms;
+        shell.idle_next_ms += step;
         return 0;
     }
-    return static_cast<uint32_t>(shell.idle_next_ms - now);
+    return static_cast<uint32_t>(std::min<uint64_t>(shell.idle_next_ms - now, step));
 }
 
 void shell_idle_wait(Shell& shell) {
     const uint32_t due = shell_idle_due_ms(shell, clock_ms());
-    if (due == 0) return;
-    if (!media_wait_event(due)) shell.idle_next_ms += k_idle_step_ms;
+    if (due > 0) media_wait_event(due);
+}
+
+bool shell_still_game(const Shell& shell) {
+    PlayState* play = current_play(shell);
+    if (!play || shell.overlay != OVERLAY_NONE) return false;
+    return play_paused(play) || (shell_box_up(shell) && !play_modal(play));
 }
 
 void shell_update_pointer(Shell& shell) {
@@ -837,8 +845,9 @@ void shell_update_pointer(Shell& shell) {
 namespace {
 
 // Exactly one of: the opening animation, the game, the selection screen.
-void draw_base(Shell& shell) {
-    if (shell.intro) return;
+// True when what it drew covers the whole frame.
+bool draw_base(Shell& shell) {
+    if (shell.intro) return false;
     PlayState* play = current_play(shell);
     if (play) {
         if (shell.overlay == OVERLAY_NONE || shell.overlay == OVERLAY_GAME_OVER) {
@@ -846,11 +855,20 @@ void draw_base(Shell& shell) {
         } else {
             play_draw_border(shell.renderer, play);
         }
-        return;
+        return true;
     }
-    if (shell.overlay == OVERLAY_NONE || shell.boards_from_selection) {
+    if ((shell.overlay == OVERLAY_NONE || shell.boards_from_selection) && shell.select) {
         select_draw(shell.renderer, shell.select);
+        return true;
     }
+    return false;
+}
+
+// Whether the frame's base will cover the window, so the clear can go.
+bool base_covers(const Shell& shell) {
+    if (shell.intro) return false;
+    if (current_play(shell)) return true;
+    return (shell.overlay == OVERLAY_NONE || shell.boards_from_selection) && shell.select;
 }
 
 // Game over, name entry or the boards with their clearing question.
@@ -892,8 +910,12 @@ void draw_confirm(Shell& shell) {
 
 void shell_draw(Shell& shell) {
     sound_tick();
-    media_draw_color(shell.renderer, 0, 0, 0, 255);
-    media_clear(shell.renderer);
+    // Bars beside a letterboxed frame, and a screen the base leaves open,
+    // still need the clear.
+    if (!base_covers(shell) || media_letterboxed(shell.renderer)) {
+        media_draw_color(shell.renderer, 0, 0, 0, 255);
+        media_clear(shell.renderer);
+    }
     draw_base(shell);
     draw_overlay(shell);
     draw_confirm(shell);

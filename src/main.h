@@ -112,6 +112,9 @@ bool shell_running_game(const Shell& shell);
 // How long an idle loop may sleep now (0: draw at once) and the schedule
 // of its steps.
 uint32_t shell_idle_due_ms(Shell& shell, uint64_t now);
+// A game standing still under its pause banner or the abort or quit box:
+// nothing on the screen moves until an event comes.
+bool shell_still_game(const Shell& shell);
 void shell_idle_wait(Shell& shell);
 // While a game is in play with no box, overlay or pause up, the figure the
 // player steers stands in for the pointer, so the system pointer is hidden;

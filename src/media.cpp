@@ -185,6 +185,14 @@ bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
     return ren && SDL_RenderSetLogicalSize(sdl(ren), w, h) == 0;
 }
 
+bool media_letterboxed(MediaRenderer* ren) {
+    if (!ren) return false;
+    int ow = 0, oh = 0, lw = 0, lh = 0;
+    if (SDL_GetRendererOutputSize(sdl(ren), &ow, &oh) != 0) return true;
+    SDL_RenderGetLogicalSize(sdl(ren), &lw, &lh);
+    return lw != ow || lh != oh;
+}
+
 void media_show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
 bool media_set_vsync(MediaRenderer* ren, int interval) {

@@ -45,7 +45,9 @@ MediaRendererChoice media_pick_renderer(const char* forced, bool gpu_device,
                                         const std::string& gl_renderer);
 void media_renderer_free(MediaRenderer* ren);
 bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
-void media_show_pointer(bool shown);  // the system pointer over the window
+void media_show_pointer(bool shown);
+// True when the output is not exactly the logical size (bars or scaling).
+bool media_letterboxed(MediaRenderer* ren);  // the system pointer over the window
 bool media_set_vsync(MediaRenderer* ren, int interval);
 void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void media_clear(MediaRenderer* ren);

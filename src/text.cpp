@@ -37,6 +37,7 @@ constexpr const char* k_path[k_faces][5] = {
 
 struct Glyph {
     MediaTexture* texture = nullptr;
+    std::vector<uint8_t> coverage;  // width x rows, for composing whole lines
     int32_t width = 0;
     int32_t rows = 0;
     int32_t left = 0;
@@ -105,6 +106,19 @@ MediaTexture* upload(const FT_Bitmap& bitmap) {
     return texture;
 }
 
+// The bitmap's coverage, row by row from the top.
+std::vector<uint8_t> coverage_of(const FT_Bitmap& bitmap) {
+    const int w = static_cast<int>(bitmap.width);
+    const int h = static_cast<int>(bitmap.rows);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const unsigned char* row = bitmap.buffer;
+    if (bitmap.pitch < 0) row -= static_cast<ptrdiff_t>(bitmap.pitch) * (h - 1);
+    for (int y = 0; y < h; ++y, row += bitmap.pitch) {
+        std::copy(row, row + w, out.begin() + static_cast<ptrdiff_t>(y) * w);
+    }
+    return out;
+}
+
 const Glyph& glyph(int face, int size, unsigned char c) {
     if (c < k_first_char || c >= k_first_char + k_chars) c = '?';
     Glyph& entry = cache[face][size][c - k_first_char];
@@ -124,6 +138,7 @@ const Glyph& glyph(int face, int size, unsigned char c) {
         if (entry.width > 0 && entry.rows > 0 && draw_renderer &&
             slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             entry.texture = upload(slot->bitmap);
+            entry.coverage = coverage_of(slot->bitmap);
         }
     }
     entry.loaded = 1;
@@ -145,6 +160,97 @@ int block_char_width(unsigned char c, const void* context) {
 }
 
 // Draws the first `len` bytes of `str` as one line.
+// Whole lines drawn before, kept as one texture each: a line that does not
+// change is one copy instead of one per letter.
+struct Line {
+    int face = 0;
+    int size = 0;
+    std::string text;
+    MediaTexture* texture = nullptr;  // null: nothing visible in the line
+    int x = 0, y = 0;                 // its top-left from the pen and the line's top
+    int w = 0, h = 0;
+    uint64_t used = 0;
+};
+constexpr size_t k_cached_lines = 96;
+std::vector<Line> lines;
+uint64_t line_clock = 0;
+bool lines_cached = true;
+
+void forget_lines() {
+    for (Line& line : lines) media_texture_free(line.texture);
+    lines.clear();
+}
+
+// The line's picture: the letters' coverage laid over each other as they
+// would be drawn one by one.
+Line compose(int face, int s, const char* str, size_t len) {
+    Line line;
+    line.face = face;
+    line.size = s;
+    line.text.assign(str, len);
+    const int ascent = ascent_px[face][s];
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    int pen = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const Glyph& e = glyph(face, s, static_cast<unsigned char>(str[i]));
+        if (!e.coverage.empty()) {
+            left = std::min(left, pen + e.left);
+            top = std::min(top, ascent - e.top);
+            right = std::max(right, pen + e.left + e.width);
+            bottom = std::max(bottom, ascent - e.top + e.rows);
+        }
+        pen += e.advance;
+    }
+    if (left >= right || top >= bottom) return line;
+    line.x = left;
+    line.y = top;
+    line.w = right - left;
+    line.h = bottom - top;
+    std::vector<uint8_t> rgba(static_cast<size_t>(line.w) * static_cast<size_t>(line.h) * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    pen = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const Glyph& e = glyph(face, s, static_cast<unsigned char>(str[i]));
+        for (int gy = 0; gy < e.rows && !e.coverage.empty(); ++gy) {
+            for (int gx = 0; gx < e.width; ++gx) {
+                const int a = e.coverage[static_cast<size_t>(gy) * e.width + gx];
+                const int px = pen + e.left + gx - line.x, py = ascent - e.top + gy - line.y;
+                uint8_t& dst = rgba[(static_cast<size_t>(py) * line.w + px) * 4 + 3];
+                dst = static_cast<uint8_t>(a + dst - (a * dst + 127) / 255);
+            }
+        }
+        pen += e.advance;
+    }
+    line.texture = media_texture_new(draw_renderer, line.w, line.h);
+    if (line.texture && !media_texture_update(line.texture, rgba.data(), line.w * 4)) {
+        media_texture_free(line.texture);
+        line.texture = nullptr;
+    }
+    if (line.texture) media_texture_blend(line.texture, true);
+    return line;
+}
+
+// The cached line, made when first asked for; the longest unused goes.
+const Line* cached_line(int face, int s, const char* str, size_t len) {
+    for (Line& line : lines) {
+        if (line.face == face && line.size == s && line.text.size() == len &&
+            std::memcmp(line.text.data(), str, len) == 0) {
+            line.used = ++line_clock;
+            return &line;
+        }
+    }
+    if (!draw_renderer) return nullptr;
+    if (lines.size() >= k_cached_lines) {
+        auto oldest = std::min_element(lines.begin(), lines.end(),
+                                       [](const Line& a, const Line& b) { return a.used < b.used; });
+        media_texture_free(oldest->texture);
+        lines.erase(oldest);
+    }
+    lines.push_back(compose(face, s, str, len));
+    lines.back().used = ++line_clock;
+    return &lines.back();
+}
+
 void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size_t len, int size,
                 int bold, int r, int g, int b) {
     if (!str || len == 0) return;
@@ -158,6 +264,19 @@ void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size
     }
     const int s = size_index(size);
     measure(face, s);
+    if (renderer == draw_renderer && lines_cached) {
+        if (const Line* line = cached_line(face, s, str, len)) {
+            if (line->texture) {
+                media_texture_color(line->texture, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                    static_cast<uint8_t>(b));
+                media_texture_draw(renderer, line->texture,
+                                   static_cast<float>(static_cast<int>(x) + line->x),
+                                   static_cast<float>(static_cast<int>(y) + line->y),
+                                   static_cast<float>(line->w), static_cast<float>(line->h));
+            }
+            return;
+        }
+    }
     int pen = static_cast<int>(x);
     const int baseline = static_cast<int>(y) + ascent_px[face][s];
     for (size_t i = 0; i < len; ++i) {
@@ -214,6 +333,7 @@ int text_open(MediaRenderer* renderer) {
 }
 
 void text_close() {
+    forget_lines();
     for (auto& face_cache : cache) {
         for (auto& size_cache : face_cache) {
             for (Glyph& entry : size_cache) {
@@ -314,4 +434,9 @@ void text_use_default_fonts() {
     fonts_replaced = false;
     replaced_path[0].clear();
     replaced_path[1].clear();
+}
+
+void text_cache_lines(bool on) {
+    lines_cached = on;
+    if (!on) forget_lines();
 }

@@ -35,3 +35,7 @@ std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth 
 // system places back.
 void text_use_fonts(const char* regular, const char* bold);
 void text_use_default_fonts();
+
+// Whole lines are kept as textures and drawn in one copy (the default); off,
+// every letter is drawn by itself. The two give the same picture.
+void text_cache_lines(bool on);

@@ -37,7 +37,9 @@ const char* res_dir() { return std::getenv("ZV_RES_DIR"); }
 int16_t read16(const uint8_t* at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 
 struct Pos {
-    int32_t x, y;
+    constexpr Pos() = default;
+    constexpr Pos(int32_t px, int32_t py) : x(px), y(py) {}
+    int32_t x = 0, y = 0;
     bool operator==(const Pos&) const = default;
 };
 

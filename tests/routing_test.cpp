@@ -577,8 +577,9 @@ TEST_F(Routing, IdleScreensSleepToTheirNextStepAndAGameInPlayNever) {
     EXPECT_EQ(shell_idle_due_ms(shell, 5020), 0u) << "a game in play keeps its own pace";
     play_pause(p);
     EXPECT_FALSE(shell_running_game(shell));
+    EXPECT_TRUE(shell_still_game(shell));
     EXPECT_EQ(shell_idle_due_ms(shell, 5030), 0u);
-    EXPECT_EQ(shell_idle_due_ms(shell, 5031), 50u) << "a paused game sleeps like a screen";
+    EXPECT_EQ(shell_idle_due_ms(shell, 5031), 499u) << "a paused game waits for events";
     play_resume(p);
     shell.confirm = CONFIRM_ABORT;
     EXPECT_FALSE(shell_running_game(shell)) << "the game stands still under the box";

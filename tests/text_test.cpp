@@ -421,3 +421,36 @@ TEST(TextWrap, UsesTheGivenWidthsAndAcceptsNothing) {
 }
 
 }  // namespace
+
+TEST_F(TextTest, AWholeLineFromTheCacheLooksAsLetterByLetter) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    // Lines with touching letters, both faces and sizes, over a coloured
+    // ground, drawn twice (the second time from the cache) and then letter
+    // by letter.
+    auto paint = [&] {
+        media_draw_color(renderer, 153, 255, 255, 255);
+        media_fill_rect(renderer, 0, 0, 640, 120);
+        text_draw(renderer, 10.6f, 5, "Score: 012345  Wave: 07", 9, 0, 0, 0, 0);
+        text_draw(renderer, 10, 30, "Avoid WAVY fjord type, Ty!", 12, 1, 255, 51, 0);
+        text_draw(renderer, 300, 60, "ffi ,.;:'\"", 9, 1, 255, 255, 102);
+        text_block(renderer, 20, 80, 120, "Catch unused pies and throw them again.", 9, 1, 0, 0, 0);
+    };
+    text_cache_lines(true);
+    shot(paint);
+    const Screen cached = shot(paint);
+    text_cache_lines(false);
+    const Screen direct = shot(paint);
+    text_cache_lines(true);
+    ASSERT_EQ(cached.rgba.size(), direct.rgba.size());
+    size_t differ = 0, far = 0;
+    for (size_t i = 0; i < cached.rgba.size(); ++i) {
+        const int d = std::abs(int{cached.rgba[i]} - int{direct.rgba[i]});
+        differ += d != 0;
+        far += d > 1;
+    }
+    // Where two letters' edges overlap, one blend of their joint coverage
+    // may round one step away from two blends in turn; nowhere more.
+    EXPECT_EQ(far, 0u) << differ << " bytes differ";
+    EXPECT_LT(differ, 64u);
+}
