@@ -1,5 +1,6 @@
 #include "select.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -83,10 +84,28 @@ void draw_panel(Picture* canvas, int32_t x, int32_t y, int32_t w, int32_t h) {
     }
 }
 
-// Claims the next live area; null when all are taken or its scene or canvas
-// cannot be made (the area still counts and is never drawn).
+constexpr int32_t k_panel_rim = 2;
+
+// The rectangle both a and b cover; empty (w or h 0) when they miss.
+SelectRect overlap(SelectRect a, SelectRect b) {
+    const int32_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int32_t right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// Uploads the shown part of the area's canvas.
+bool upload_shown(const SelectArea* area) {
+    const Picture* canvas = area->canvas;
+    const uint8_t* corner =
+        canvas->pixels + (static_cast<size_t>(area->shown_y) * canvas->width + area->shown_x) * 4;
+    return media_texture_update(area->texture, corner, canvas->width * 4);
+}
+
+// Claims the next live area, showing only the part inside `bounds` (board
+// coordinates); null when all are taken or its scene or canvas cannot be made
+// (the area still counts and is never drawn).
 SelectArea* claim_area(SelectScreen* screen, MediaRenderer* renderer, SelectRect rect,
-                       int32_t strip_kind, int32_t divisor) {
+                       SelectRect bounds, int32_t strip_kind, int32_t divisor) {
     if (screen->area_count >= k_select_max_areas) return nullptr;
     SelectArea* area = &screen->areas[screen->area_count++];
     area->x = rect.x;
@@ -94,12 +113,23 @@ SelectArea* claim_area(SelectScreen* screen, MediaRenderer* renderer, SelectRect
     area->w = rect.w;
     area->h = rect.h;
     area->strip_kind = strip_kind;
+    const SelectRect shown = overlap(rect, bounds);
+    area->shown_x = shown.x - rect.x;
+    area->shown_y = shown.y - rect.y;
+    area->shown_w = shown.w;
+    area->shown_h = shown.h;
     ScenePtr scene(scene_new(divisor));
     PicturePtr canvas(pic_canvas(rect.w, rect.h, 255, 255, 255));
     if (!scene || !canvas) return nullptr;
     area->scene = scene.release();
     area->canvas = canvas.release();
-    area->texture = canvas_texture_new(renderer, area->canvas);
+    area->texture = renderer && shown.w > 0 && shown.h > 0
+                        ? media_texture_new_opaque(renderer, shown.w, shown.h)
+                        : nullptr;
+    if (area->texture && !upload_shown(area)) {
+        media_texture_free(area->texture);
+        area->texture = nullptr;
+    }
     return area;
 }
 
@@ -107,7 +137,7 @@ void load_strip(SelectScreen* screen, MediaRenderer* renderer, const char* root,
                 int32_t strip_kind) {
     const bool top = strip_kind == STRIP_TOP;
     const SelectRect rect = {0, top ? 0 : k_bottom_strip_y, k_board_w, k_strip_h};
-    SelectArea* area = claim_area(screen, renderer, rect, strip_kind, 2);
+    SelectArea* area = claim_area(screen, renderer, rect, rect, strip_kind, 2);
     if (!area) return;
     pic_load_bank(root, "5000.pic", top ? 0 : 1, 1, area->pictures, false);
     if (!area->pictures[0]) return;
@@ -128,7 +158,11 @@ void load_preview(SelectScreen* screen, MediaRenderer* renderer, const char* roo
                   const GameDesc& game) {
     const GamePreview& preview = game.preview;
     const SelectRect rect = {preview.area.x, preview.area.y, preview.area.w, preview.area.h};
-    SelectArea* area = claim_area(screen, renderer, rect, STRIP_NONE, 3);
+    // A preview reaching into its panel's rim would show over the rim.
+    const SelectRect panel = k_slots[game.number - 1].panel;
+    const SelectRect inside = {panel.x + k_panel_rim, panel.y + k_panel_rim,
+                               panel.w - 2 * k_panel_rim, panel.h - 2 * k_panel_rim};
+    SelectArea* area = claim_area(screen, renderer, rect, inside, STRIP_NONE, 3);
     if (!area) return;
     pic_load_bank(root, preview.bank, 0, preview.image_count, area->pictures, false);
     for (int32_t i = 0; i < preview.sprite_count; ++i) {
@@ -175,11 +209,12 @@ void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const Select
         } else {
             strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
         }
-        canvas_texture_update(area->texture, area->canvas);
+        upload_shown(area);
     }
-    media_texture_draw(renderer, area->texture, static_cast<float>(screen->origin_x + area->x),
-                       static_cast<float>(screen->origin_y + area->y),
-                       static_cast<float>(area->w), static_cast<float>(area->h));
+    media_texture_draw(renderer, area->texture,
+                       static_cast<float>(screen->origin_x + area->x + area->shown_x),
+                       static_cast<float>(screen->origin_y + area->y + area->shown_y),
+                       static_cast<float>(area->shown_w), static_cast<float>(area->shown_h));
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ struct SelectArea {
     int32_t w = 0;
     int32_t h = 0;
     int32_t strip_kind = 0;  // 0 a game preview, 1 the top strip, 2 the bottom strip
+    // The part of the canvas put on the screen, from the area's own corner: a
+    // preview stays inside its panel's rim; a strip shows whole.
+    int32_t shown_x = 0;
+    int32_t shown_y = 0;
+    int32_t shown_w = 0;
+    int32_t shown_h = 0;
 };
 
 struct SelectScreen {

@@ -480,6 +480,52 @@ TEST_F(SelectDraw, DrawsFrameBoardPanelsPreviewsAndStrips) {
     }
 }
 
+TEST_F(SelectDraw, PreviewsStayInsideTheirPanelsRim) {
+    // Game 3's preview rectangle starts one row into its panel's two-pixel
+    // rim; its pictures, solid and larger than the area, would cover that
+    // row. Every preview shows only what lies inside its panel's rim.
+    make_tree();
+    for (const Origin& o : k_origins) {
+        SCOPED_TRACE("frame set " + std::to_string(o.set));
+        select_set_frame_set(o.set);
+        select_free(screen);
+        screen = select_load(renderer, tree.c_str());
+        ASSERT_NE(screen, nullptr);
+        draw_and_read();
+        for (int g = 1; g <= k_game_count; ++g) {
+            SCOPED_TRACE(game_desc(g)->title);
+            const GameRect& preview = game_desc(g)->preview.area;
+            const SelectRect panel = select_panel(g);
+            int shown = 0;
+            for (int y = preview.y; y < preview.y + preview.h; ++y) {
+                for (int x = preview.x; x < preview.x + preview.w; ++x) {
+                    const bool inside = x >= panel.x + 2 && x < panel.x + panel.w - 2 &&
+                                        y >= panel.y + 2 && y < panel.y + panel.h - 2;
+                    const bool coloured = pixel(o.x + x, o.y + y) == pal(k_frame_colour);
+                    if (!inside) {
+                        ASSERT_FALSE(coloured) << x << ", " << y;
+                    }
+                    shown += coloured;
+                }
+            }
+            EXPECT_GT(shown, preview.w * preview.h / 2);
+        }
+        // The rim row under game 3's preview stays black; the preview begins
+        // on the first row inside it.
+        const SelectRect panel3 = select_panel(3);
+        const GameRect& preview3 = game_desc(3)->preview.area;
+        for (int x = preview3.x; x < preview3.x + preview3.w; ++x) {
+            EXPECT_EQ(pixel(o.x + x, o.y + panel3.y + 1), k_black) << x;
+            EXPECT_EQ(pixel(o.x + x, o.y + panel3.y + 2), pal(k_frame_colour)) << x;
+        }
+        const SelectArea& area3 = screen->areas[4];
+        EXPECT_EQ(area3.y, 99) << "the area keeps its rectangle; only what shows is cut";
+        EXPECT_EQ(area3.canvas->height, 50);
+        EXPECT_EQ(area3.shown_y, 1);
+        EXPECT_EQ(area3.shown_h, 49);
+    }
+}
+
 TEST_F(SelectDraw, MissingPiecesAndBanksOnlyLeaveThoseOut) {
     make_tree();
     const fs::path ppic = tree / "ZVCOLOR" / "PPIC";
