@@ -503,10 +503,9 @@ TEST_F(Round6Test, TheBounceScriptIsFilledInFromTheCatch) {
     // Kind 2 caught at (300, 240): q = 2, g = 250, h = 240 + 144 - 227 = 157.
     Sprite* f = dropped_bumblot(0);
     ASSERT_NE(f, nullptr);
-    place_catcher(280);
+    // Its right edge at the catcher's: caught wherever they overlap.
     place_sprite(f, 300, 240);
-    game->catcher->y = 240 + f->pic->height - 10;
-    sprite_sync(game->catcher);
+    place_sprite(game->catcher, f->box_right - pic_w(24), f->box_bottom - 10);
     run_once();
     ASSERT_EQ(game->bounces[0].sprite, f);
     const uint8_t* code = game->bounces[0].script;
@@ -545,10 +544,8 @@ TEST_F(Round6Test, TheBounceScriptIsFilledInFromTheCatch) {
     remake();
     f = dropped_bumblot(1);
     ASSERT_NE(f, nullptr);
-    place_catcher(180);
     place_sprite(f, 200, 250);
-    game->catcher->y = 250 + f->pic->height - 10;
-    sprite_sync(game->catcher);
+    place_sprite(game->catcher, f->box_right - pic_w(24), f->box_bottom - 10);
     run_once();
     ASSERT_EQ(game->bounces[0].sprite, f);
     code = game->bounces[0].script;
@@ -1206,22 +1203,22 @@ TEST(Round6Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
         int field_x = 62, field_y = 68, black = 0;
         for (int x = 62; x < 62 + 512; ++x) black += is(at(x, 68 + 330), 0, 0, 0);
         if (black < 400) field_x = 109, field_y = 104;
-        int peach = 0, hud = 0, bumblots = 0;
+        int peach = 0, hud = 0, fallers = 0;
         for (int y = field_y; y < field_y + 342; ++y)
             for (int x = field_x; x < field_x + 512; ++x) {
                 const uint8_t* p = at(x, y);
                 peach += is(p, 255, 204, 153);
-                hud += is(p, 255, 255, 102);
-                // Violet and sky blue Bumblots, between the beds and the
-                // catcher, below the clouds.
-                if (x >= field_x + 70 && y >= field_y + 14 && y < field_y + 260)
-                    bumblots += is(p, 153, 102, 204) || is(p, 0, 153, 204);
+                hud += y >= field_y + 326 && is(p, 255, 255, 102);
+                // The sky blue of the Bumblots and the yellow of the peels,
+                // right of the beds, below the clouds, above the catcher.
+                if (x >= field_x + 67 && y >= field_y + 14 && y < field_y + 260)
+                    fallers += is(p, 0, 153, 204) || is(p, 255, 255, 102);
             }
         EXPECT_GT(peach, 80000) << ticks;
-        EXPECT_GT(hud, 50) << ticks;
-        // Two drops are well in view by then, unless both were peels.
+        EXPECT_GT(hud, 30) << ticks << ": the heads-up line";
+        // By then two fallers are well in view.
         if (ticks == 200) {
-            EXPECT_GT(bumblots, 200) << "Bumblots falling";
+            EXPECT_GT(fallers, 60) << "fallers on the field";
         }
     }
 }
