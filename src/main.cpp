@@ -19,12 +19,16 @@
 #include "sound.h"
 #include "text.h"
 #include "ui.h"
+#include "version.h"
 
 namespace {
 
 constexpr uint64_t k_idle_step_ms = 51;  // the screens' animation step
 constexpr uint64_t k_still_step_ms = 500;  // a screen without animation, now and then
-constexpr int k_root_tests = 8;      // the start directory and seven ancestors
+constexpr int k_root_tests = 8;
+// An installed tree, from the program's folder (bin/ beside share/): found
+// through the program itself, so a moved install still finds it.
+constexpr const char* k_installed_res = "../share/zorvex/res";      // the start directory and seven ancestors
 constexpr size_t k_path_max = 1024;
 
 // Pacing: presents that come back faster than this on average are not held
@@ -66,6 +70,7 @@ std::unique_ptr<char[]> find_root() {
     if (!root) {
         const std::string base = media_base_dir();
         root = resources_under(base.c_str());
+        if (!root) root = installed_resources(base.c_str());
     }
     return root;
 }
@@ -82,7 +87,8 @@ void start_screens(Shell& shell) {
         shell.have_resources = false;
     }
 
-    const int round = shell_read_hooks(shell);
+    int round = shell_read_hooks(shell);
+    if (shell.asked_game != 0) round = shell.asked_game;
     if (round == 0) {
         shell.game = 0;
         shell.chosen = 1;
@@ -139,6 +145,15 @@ std::unique_ptr<char[]> resources_under(const char* dir) {
         slash[1] = '\0';
     }
     return nullptr;
+}
+
+std::unique_ptr<char[]> installed_resources(const char* program_dir) {
+    if (!program_dir || !*program_dir) return nullptr;
+    const std::string tree = std::string(program_dir) + k_installed_res;
+    if (!media_path_exists((tree + "/ZORVEX.RC").c_str())) return nullptr;
+    std::unique_ptr<char[]> root(new char[tree.size() + 1]);
+    std::memcpy(root.get(), tree.c_str(), tree.size() + 1);
+    return root;
 }
 
 // ---- test hooks --------------------------------------------------------------
@@ -934,8 +949,58 @@ void shell_frame(Shell& shell) {
 }
 
 // ---- start-up and shutdown ------------------------------------------------------------
-int shell_main() {
+int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, std::FILE* out,
+                     std::FILE* err) {
+    const char* name = argc > 0 && argv[0] ? argv[0] : "zorvex";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg == "--help" || arg == "-h") {
+            std::fprintf(out,
+                         "Usage: %s [--fullscreen | --window] [--game N]\n"
+                         "Six small action games for children, each played wave after wave,\n"
+                         "with daily and all-time high-score lists.\n\n"
+                         "  --fullscreen   open in full screen (F11 or Alt+Return switches)\n"
+                         "  --window       open in a window (the default)\n"
+                         "  --game N       start game N (1 to %d) at once\n"
+                         "  --help         show this help and end\n"
+                         "  --version      show the version and end\n",
+                         name, k_game_count);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fprintf(out, "zorvex %s\n", ZV_VERSION);
+            return 0;
+        }
+        if (arg == "--fullscreen" || arg == "--window") {
+            options->fullscreen = arg == "--fullscreen";
+            continue;
+        }
+        if (arg == "--game" || arg.rfind("--game=", 0) == 0) {
+            std::string value;
+            if (arg == "--game") {
+                if (i + 1 < argc && argv[i + 1]) value = argv[++i];
+            } else {
+                value = arg.substr(7);
+            }
+            char* end = nullptr;
+            const long game = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || game < 1 || game > k_game_count) {
+                std::fprintf(err, "%s: --game wants a game number from 1 to %d\n", name,
+                             k_game_count);
+                return 2;
+            }
+            options->game = static_cast<int>(game);
+            continue;
+        }
+        std::fprintf(err, "%s: unknown argument '%s' (try --help)\n", name, arg.c_str());
+        return 2;
+    }
+    return -1;
+}
+
+int shell_main(const ShellOptions& options) {
     Shell shell;
+    shell.asked_game = options.game;
     if (!media_init_video()) {
         media_log("SDL_Init: %s", media_error());
         return 1;
@@ -955,6 +1020,7 @@ int shell_main() {
     }
     media_set_logical_size(shell.renderer, k_frame_w, k_frame_h);
     media_catch_terminate();
+    if (options.fullscreen) media_window_set_fullscreen(shell.window, true);
     text_open(shell.renderer);
     media_set_vsync(shell.renderer, 1);
     start_screens(shell);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,12 +70,16 @@ struct Shell {
     bool pointer_hidden = false;             // the system pointer is hidden over the field
     uint64_t idle_next_ms = 0;               // when an idle screen's next step is due
     ShellPacer pacer;
+    int asked_game = 0;                      // --game; 0 for none
 };
 
 // The resource root under `dir` (which ends with '/') or one of its first
 // seven ancestors: "<dir>build/res" where "<dir>build/res/ZORVEX.RC" exists.
 // Null when none is found, or for a null or empty `dir`.
 std::unique_ptr<char[]> resources_under(const char* dir);
+// The installed tree "<program_dir>../share/zorvex/res" when its marker is
+// there (searched after the working and program folders); null otherwise.
+std::unique_ptr<char[]> installed_resources(const char* program_dir);
 
 // Reads a decimal number as atoi does (leading blanks, a sign, digits up to the
 // first other character; 0 without digits), saturating instead of overflowing.
@@ -136,4 +141,15 @@ void shell_pacer_presented(ShellPacer& pacer, uint64_t now_ms);
 // How long to wait now before the next frame may start.
 uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms);
 
-int shell_main();
+// What the command line asks for.
+struct ShellOptions {
+    int game = 0;             // --game N: start that game at once, as PORT_ROUND does
+    bool fullscreen = false;  // --fullscreen; --window (the default) opens a window
+};
+// Reads the command line. Returns -1 to go on; otherwise the program ends
+// with that status: 0 after --help or --version (written to `out`), 2 after
+// a one-line error on `err` for anything else.
+int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, std::FILE* out,
+                     std::FILE* err);
+
+int shell_main(const ShellOptions& options = {});

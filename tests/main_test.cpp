@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main.h"
+#include "version.h"
 #include "media.h"
 #include "support/events.h"
 #include "support/program_run.h"
@@ -377,3 +378,74 @@ TEST_F(ShellProgram, NoVideoEndsWithExitCodeOne) {
 }
 
 }  // namespace
+
+TEST(CommandLine, OptionsHelpVersionAndMistakes) {
+    struct Case {
+        std::vector<const char*> args;
+        int status;          // -1: the program goes on
+        int game;
+        bool fullscreen;
+        const char* out;     // a piece of what goes to standard output
+        const char* err;     // a piece of the one error line
+    };
+    const Case cases[] = {
+        {{}, -1, 0, false, "", ""},
+        {{"--game", "3"}, -1, 3, false, "", ""},
+        {{"--game=6", "--fullscreen"}, -1, 6, true, "", ""},
+        {{"--fullscreen", "--window"}, -1, 0, false, "", ""},
+        {{"--help"}, 0, 0, false, "--game N", ""},
+        {{"-h"}, 0, 0, false, "Usage:", ""},
+        {{"--version"}, 0, 0, false, "zorvex " ZV_VERSION, ""},
+        {{"--game"}, 2, 0, false, "", "--game wants a game number from 1 to 6"},
+        {{"--game", "7"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "2x"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "0"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--bogus"}, 2, 0, false, "", "unknown argument '--bogus'"},
+        {{"level1"}, 2, 0, false, "", "unknown argument 'level1'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"zorvex"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(a) + " ";
+        SCOPED_TRACE(shown);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+        ShellOptions options;
+        EXPECT_EQ(shell_parse_args(static_cast<int>(argv.size()), argv.data(), &options, out, err),
+                  c.status);
+        auto text_of = [](std::FILE* f) {
+            std::string text(4096, '\0');
+            std::rewind(f);
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+            std::fclose(f);
+            return text;
+        };
+        const std::string said = text_of(out), complained = text_of(err);
+        EXPECT_NE(said.find(c.out), std::string::npos) << said;
+        EXPECT_NE(complained.find(c.err), std::string::npos) << complained;
+        EXPECT_EQ(std::count(complained.begin(), complained.end(), '\n'), c.status == 2 ? 1 : 0);
+        if (c.status == -1) {
+            EXPECT_EQ(options.game, c.game);
+            EXPECT_EQ(options.fullscreen, c.fullscreen);
+        }
+    }
+}
+
+TEST(InstalledResources, SitBesideTheProgramsFolder) {
+    TempDir dir("installed");
+    ASSERT_FALSE(dir.path.empty());
+    const std::filesystem::path bin = dir.path / "prefix" / "bin";
+    const std::filesystem::path res = dir.path / "prefix" / "share" / "zorvex" / "res";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(res);
+    const std::string program_dir = bin.string() + "/";
+    EXPECT_EQ(installed_resources(program_dir.c_str()), nullptr) << "no marker yet";
+    std::ofstream(res / "ZORVEX.RC") << "marker\n";
+    const auto root = installed_resources(program_dir.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(media_path_exists((std::string(root.get()) + "/ZORVEX.RC").c_str()));
+    EXPECT_EQ(installed_resources(""), nullptr);
+    EXPECT_EQ(installed_resources(nullptr), nullptr);
+}

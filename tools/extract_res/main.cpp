@@ -18,6 +18,7 @@
 #include "art.h"
 #include "bank.h"
 #include "pic.h"
+#include "icon.h"
 #include "sheet.h"
 #include "stamp.h"
 #include "synth.h"
@@ -206,6 +207,13 @@ int main(int argc, char** argv)
             have_all = have_all && fs::exists(res / "ZVCOLOR" / "PPIC" / (std::to_string(400 + 10 * set + i) + ".pic"), ec);
         if (have_all && (frames_changed.count(set) || !fs::exists(preview, ec)))
             sheet_frame(res / "ZVCOLOR" / "PPIC", set, preview);
+    }
+    // The program's icon at every desktop size, beside the tree.
+    const fs::path icon = art / "icon" / "zorvex.draw";
+    if (fs::exists(icon, ec)) {
+        std::string problem;
+        if (!icon_make(icon, res.parent_path() / "icons", problem))
+            problems.push_back(problem);
     }
     if (problems.empty())
         remove_stale_headers(gen, headers);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# An install into a temporary prefix runs from anywhere: the installed
+# program finds its installed tree and shows the selection screen, also after
+# the whole prefix is moved; its command line answers; the desktop entry and
+# the AppStream file pass their validators where those are installed.
+set -euo pipefail
+build=$1
+source_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in bin/zorvex share/zorvex/res/ZORVEX.RC share/applications/zorvex.desktop \
+         share/metainfo/zorvex.metainfo.xml share/man/man6/zorvex.6 \
+         share/icons/hicolor/16x16/apps/zorvex.png share/icons/hicolor/256x256/apps/zorvex.png; do
+  [[ -e "$work/prefix/$f" ]] || fail "no $f"
+done
+[[ ! -e "$work/prefix/share/zorvex/res/.stamps" ]] || fail "the builder's stamps were installed"
+
+# The selection screen from the installed tree: a full frame with a good
+# share of it lit (a missing tree gives a black window).
+shot() {
+  local program=$1 out=$2
+  (cd "$work" && env -u PORT_ROUND -u PORT_TICKS -u PORT_FIRE SDL_VIDEODRIVER=dummy \
+     SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" PORT_SHOT="$out" "$program" \
+     >"$work/log" 2>&1) || fail "$program failed: $(cat "$work/log")"
+  grep -q "no build/res" "$work/log" && fail "$program found no tree"
+  python3 - "$out" <<'PY' || fail "$out is not the selection screen"
+import sys
+data = open(sys.argv[1], 'rb').read()
+head, pixels = data.split(b'\n', 3)[:3], data.split(b'\n', 3)[3]
+assert head[0] == b'P6' and head[1] == b'640 480', head
+lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i] or pixels[i + 1] or pixels[i + 2])
+assert lit > 0.6 * 640 * 480, lit
+PY
+}
+shot "$work/prefix/bin/zorvex" "$work/installed.ppm"
+mv "$work/prefix" "$work/moved"
+shot "$work/moved/bin/zorvex" "$work/moved.ppm"
+
+program="$work/moved/bin/zorvex"
+"$program" --version | grep -q '^zorvex [0-9]' || fail "--version"
+"$program" --help | grep -q -- '--fullscreen' || fail "--help"
+set +e
+"$program" --frobnicate 2>"$work/err"; status=$?
+set -e
+[[ $status -eq 2 ]] || fail "a bad argument ended with $status"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "a bad argument gave more than one line"
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/moved/share/applications/zorvex.desktop" || fail "desktop entry"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$work/moved/share/metainfo/zorvex.metainfo.xml" >/dev/null ||
+    fail "AppStream file"
+fi
+echo "install: installed and moved prefixes both run"
