@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "bank16000.h"
+#include "bank16100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -45,20 +47,23 @@ constexpr int32_t k_two_high = 214;   // over two bugs
 constexpr int32_t k_antenna_y = 284;
 constexpr int32_t k_body_y = 298;
 
-// Bank images. Parts: colour c, type t at 8c + t, mask at + 24.
-constexpr int k_part_mask = 24;
-constexpr int k_pic_body = 48;        // four frames per arms' colour
-constexpr int k_pic_body_mask = 60;
-constexpr int k_pic_antenna = 64;     // one per head's colour
-constexpr int k_pic_bug = 67;
-constexpr int k_pic_bug_mask = 73;
-constexpr int k_pic_crane = 79;
-constexpr int k_pic_bin = 80;         // lid closed, 81 open
-constexpr int k_pic_divider = 82;
-constexpr int k_pic_recycler = 84;    // mask 85; its inside 86
-constexpr int k_pic_bug_jar = 87;     // mask 88; its inside 89
-constexpr int k_pic_roller = 90;      // three frames, masks from 93
-constexpr int k_pic_roller_mask = 93;
+// Bank images. The part of colour c and type t is at 8c + t; its frames run
+// on over the next seven images, its masks 24 further on. The waving arms go
+// by the arms' colour, four images each, with one set of masks for all; the
+// antennae by the head's colour.
+namespace bank = bank16000;
+static_assert(bank::image_count == k_round5_pictures);
+static_assert(bank::red_head == 0 && bank::red_arms == k_round5_arms &&
+              bank::red_legs == k_round5_legs);
+constexpr int k_colour_step = bank::blue_head - bank::red_head;
+static_assert(k_colour_step == 8 && bank::green_head == bank::red_head + 2 * k_colour_step);
+constexpr int32_t k_part_frames = 8;
+constexpr int k_part_mask = bank::red_head_mask - bank::red_head;
+static_assert(bank::green_legs_walking + k_part_mask == bank::green_legs_walking_mask);
+constexpr int k_wave_step = bank::blue_wave0 - bank::red_wave0;
+static_assert(bank::green_wave0 == bank::red_wave0 + 2 * k_wave_step);
+static_assert(bank::blue_antenna == bank::red_antenna + 1 && bank::green_antenna == bank::red_antenna + 2);
+static_assert(bank::bug_count == 6 && bank::roller_count == 3 && bank::bin_open == bank::bin_shut + 1);
 
 // ---- scripts -------------------------------------------------------------------
 // Every bin script shares one cue counter with the others of its rule; a hook
@@ -310,7 +315,7 @@ void move_player(Sprite* sprite) {
     Round5* game = owner_of(sprite);
     const int64_t wanted = int64_t{game->pointer_target} - game->pointer_mark;
     int32_t d = static_cast<int32_t>(std::clamp<int64_t>(wanted, -k_crane_reach, k_crane_reach));
-    const Picture* pic = game->pictures[k_pic_crane];
+    const Picture* pic = game->pictures[bank::crane];
     const int32_t right_most = 512 - (pic ? pic->width : 0);
     const int32_t left = sprite->x;
     int32_t moved_to = left + d;
@@ -470,15 +475,15 @@ void robot_done(Round5* game, int32_t column) {
     give_lid(game->bins[column - 1], k_lid_clear.data(), cue);
     const int32_t head_colour = colour_of(head);
     const int32_t x = legs->x;
-    add_robot_picture(game, k_pic_antenna + head_colour, -1, x, k_antenna_y, 1, k_score_a.data(), cue);
-    add_robot_picture(game, k_pic_antenna + head_colour, -1, x + k_off[head_colour], k_antenna_y, 1,
+    add_robot_picture(game, bank::red_antenna + head_colour, -1, x, k_antenna_y, 1, k_score_a.data(), cue);
+    add_robot_picture(game, bank::red_antenna + head_colour, -1, x + k_off[head_colour], k_antenna_y, 1,
                       k_score_b.data(), cue);
-    const int body = k_pic_body + 4 * colour_of(arms);
-    Sprite* waving = add_robot_picture(game, body, k_pic_body_mask, x - 4, k_body_y, -1,
+    const int body = bank::red_wave0 + k_wave_step * colour_of(arms);
+    Sprite* waving = add_robot_picture(game, body, bank::red_wave0_mask, x - 4, k_body_y, -1,
                                        k_score_c.data(), cue);
     if (waving) {
         waving->frames = &game->pictures[body];
-        waving->masks = &game->pictures[k_pic_body_mask];
+        waving->masks = &game->pictures[bank::red_wave0_mask];
         waving->frame_count = 4;
         sprite_sync(waving);
     }
@@ -569,9 +574,9 @@ void new_item(Round5* game) {
     const int32_t r = game->bug_odds > 0 ? std::rand() % game->bug_odds : 0;
     if (r == game->bug_odds / 2) {
         item->group = k_round5_bug;
-        item->frames = &game->pictures[k_pic_bug];
-        item->masks = &game->pictures[k_pic_bug_mask];
-        item->frame_count = 6;
+        item->frames = &game->pictures[bank::bug0];
+        item->masks = &game->pictures[bank::bug0_mask];
+        item->frame_count = bank::bug_count;
         item->anim_every = 1;
         item->vy = game->bug_speed;
     } else {
@@ -592,15 +597,15 @@ void new_item(Round5* game) {
             type = pick < weight[0] ? 0 : (pick - weight[0] < weight[1] ? 1 : 2);
         }
         item->tag = type;
-        const int first = 8 * colour + type;
+        const int first = bank::red_head + k_colour_step * colour + type;
         item->frames = &game->pictures[first];
         item->masks = &game->pictures[first + k_part_mask];
-        item->frame_count = 8;
+        item->frame_count = k_part_frames;
         item->frame = 0;
         item->vy = game->part_speed;
     }
     sprite_sync(item);
-    const Picture* crane = game->pictures[k_pic_crane];
+    const Picture* crane = game->pictures[bank::crane];
     item->x = game->crane->x + k_item_in;
     item->y = (crane ? crane->height : 0) - height_of(item) + 4;
     sprite_sync(item);
@@ -669,33 +674,33 @@ Sprite* add_picture(Round5* game, int pic, int mask, int32_t x, int32_t y, int32
 }
 
 void add_scenery(Round5* game) {
-    add_picture(game, k_pic_recycler, k_pic_recycler + 1, 0, 164, -1);
-    add_picture(game, k_pic_bug_jar, k_pic_bug_jar + 1, 454, 163, -1);
-    if (Sprite* roller = add_picture(game, k_pic_roller, k_pic_roller_mask, 12, 214, -1)) {
+    add_picture(game, bank::recycler, bank::recycler_mask, 0, 164, -1);
+    add_picture(game, bank::jar, bank::jar_mask, 454, 163, -1);
+    if (Sprite* roller = add_picture(game, bank::roller0, bank::roller0_mask, 12, 214, -1)) {
         roller->owner = game;
         roller->frame_mode = 1;
-        roller->frames = &game->pictures[k_pic_roller];
-        roller->masks = &game->pictures[k_pic_roller_mask];
-        roller->frame_count = 3;
+        roller->frames = &game->pictures[bank::roller0];
+        roller->masks = &game->pictures[bank::roller0_mask];
+        roller->frame_count = bank::roller_count;
         roller->frame = 0;
         sprite_sync(roller);
         sprite_set_script(roller, k_roll_loop.data() + k_roll_turning);
     }
-    for (int32_t x : k_divider_x) add_picture(game, k_pic_divider, k_pic_divider + 1, x, 203, -1);
+    for (int32_t x : k_divider_x) add_picture(game, bank::divider, bank::divider_mask, x, 203, -1);
     for (int32_t i = 0; i < k_round5_bins; ++i) {
-        Sprite* bin = add_picture(game, k_pic_bin, -1, 34 + 61 * i, 255, 0);
+        Sprite* bin = add_picture(game, bank::bin_shut, -1, 34 + 61 * i, 255, 0);
         if (!bin) continue;
         bin->group = k_round5_bin;
         bin->tag = i;
-        bin->frames = &game->pictures[k_pic_bin];
+        bin->frames = &game->pictures[bank::bin_shut];
         bin->frame_count = 2;
         bin->frame = 0;
         bin->owner = game;
         game->bins[i] = bin;
         if (!game->first_bin) game->first_bin = bin;
     }
-    add_picture(game, k_pic_recycler + 2, -1, 12, 176, 0);
-    add_picture(game, k_pic_bug_jar + 2, -1, 467, 177, 0);
+    add_picture(game, bank::recycler_inside, -1, 12, 176, 0);
+    add_picture(game, bank::jar_inside, -1, 467, 177, 0);
 }
 
 // The three entry points whose arguments differ from the round interface's.
@@ -730,6 +735,13 @@ constexpr auto k_view_bin =
            repeat<3>(frame_prev(), wait(4)), frame_prev(), move_by(0, 4, 0), wait(4), restart());
 static_assert(k_view_bin.size() == 74);
 
+// The selection screen's robot: the head turning, the arms and their wave
+// (one list), the legs; images 0 .. 19 of the bank.
+namespace view = bank16100;
+constexpr int k_preview_images = view::legs_mask + 1;
+static_assert(k_preview_images == 20 && view::head0 == 0 && view::wave0 == view::arms + 1 &&
+              view::wave0_mask == view::arms_mask + 1);
+
 }  // namespace
 
 constinit const RoundOps k_round5_ops = round_ops_of<Round5, k_entries>();
@@ -743,17 +755,17 @@ constinit const GameDesc k_game5 = {
     .bonus_rate = 10,
     .has_clock = false,
     .hud = {HUD_DROIDS, "Parts:", 32},
-    .preview = {"16100.pic", {233, 198, 39, 46}, 20, 3,
-                {{4, 0, 0, 4, 4, 8, k_view_parts.data(), 0, 0},
-                 {4, 17, 8, 13, 5, 10, k_view_bin.data(), 0, 0},
-                 {4, 25, 18, 19, 1, 2, nullptr, 0, 0}}},
-    .help = {"16100.pic", 34, 3,
+    .preview = {"16100.pic", {233, 198, 39, 46}, k_preview_images, 3,
+                {{4, 0, view::head0, view::head0_mask, view::head_count, 2 * view::head_count, k_view_parts.data(), 0, 0},
+                 {4, 17, view::arms, view::arms_mask, 1 + view::wave_count, 2 * (1 + view::wave_count), k_view_bin.data(), 0, 0},
+                 {4, 25, view::legs, view::legs_mask, 1, 2, nullptr, 0, 0}}},
+    .help = {"16100.pic", view::image_count, 3,
              {{24, 42, 24, 25, 3,
-               {{0, 4, 4, 0, 0, 4, 1, k_pane_bounce, k_view_parts.data()},
-                {8, 13, 4, 17, 0, 5, 1, k_pane_bounce, k_view_bin.data()},
-                {18, 19, 4, 25, 0, 1, 1, k_pane_bounce, nullptr}}},
-              {29, 74, 16, 15, 1, {{20, 26, 0, 0, 1, 6, 1, k_pane_bounce, nullptr}}},
-              {20, 100, 34, 12, 1, {{32, 33, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+               {{view::head0, view::head0_mask, 4, 0, 0, view::head_count, 1, k_pane_bounce, k_view_parts.data()},
+                {view::arms, view::arms_mask, 4, 17, 0, 1 + view::wave_count, 1, k_pane_bounce, k_view_bin.data()},
+                {view::legs, view::legs_mask, 4, 25, 0, 1, 1, k_pane_bounce, nullptr}}},
+              {29, 74, 16, 15, 1, {{view::bug0, view::bug0_mask, 0, 0, 1, view::bug_count, 1, k_pane_bounce, nullptr}}},
+              {20, 100, 34, 12, 1, {{view::blocked, view::blocked_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
              {{80, 6, 104, "Instructions for Vegatrons"},
               {14, 25, 227, "Your goal is to keep the Vegatron factory operating smoothly!"},
               {58, 40, 173, "Earn 30 points for every completed robot.\nEarn 50 points if each part is the same color.  Put unused parts in the recycle bin."},
@@ -776,7 +788,7 @@ Round5* round5_new(const char* root) {
     const int loaded = pic_load_bank(root, "16000.pic", 0, k_round5_pictures, game->pictures, true);
     game->scene = loaded == k_round5_pictures ? scene_new(3) : nullptr;
     Sprite* crane =
-        game->scene ? scene_add(game->scene, game->pictures[k_pic_crane], nullptr, 222, 0, 0) : nullptr;
+        game->scene ? scene_add(game->scene, game->pictures[bank::crane], nullptr, 222, 0, 0) : nullptr;
     if (!crane) {
         round5_free(game);
         return nullptr;

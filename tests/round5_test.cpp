@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bank16000.h"
 #include "games.h"
 #include "pic.h"
 #include "round5.h"
@@ -26,6 +27,7 @@
 #include "support/test_clock.h"
 
 namespace fs = std::filesystem;
+namespace bank = bank16000;
 
 namespace {
 
@@ -557,9 +559,9 @@ TEST_F(Round5Test, AFinishedRobotAssemblesAndWalksOffToTheRight) {
     Sprite* antenna_b = nullptr;
     Sprite* body = nullptr;
     for (Sprite* s = game->first_bin; s; s = s->next) {
-        if (s->pic == game->pictures[64 + 2] && !antenna_a) antenna_a = s;
-        else if (s->pic == game->pictures[64 + 2]) antenna_b = s;
-        else if (s->pic == game->pictures[48 + 4]) body = s;
+        if (s->pic == game->pictures[bank::green_antenna] && !antenna_a) antenna_a = s;
+        else if (s->pic == game->pictures[bank::green_antenna]) antenna_b = s;
+        else if (s->pic == game->pictures[bank::blue_wave0]) body = s;
     }
     ASSERT_TRUE(antenna_a && antenna_b && body);
     EXPECT_EQ(antenna_a->x, x);
@@ -568,7 +570,7 @@ TEST_F(Round5Test, AFinishedRobotAssemblesAndWalksOffToTheRight) {
     EXPECT_EQ(antenna_a->paint_mode, 1);
     EXPECT_EQ(body->x, x - 4);
     EXPECT_EQ(body->y, 298);
-    EXPECT_EQ(body->masks, &game->pictures[60]);
+    EXPECT_EQ(body->masks, &game->pictures[bank::red_wave0_mask]) << "one set of masks for every colour";
     EXPECT_EQ(body->frame_count, 4);
     EXPECT_FALSE(antenna_a->visible || antenna_b->visible || body->visible);
     ASSERT_NE(head->script, nullptr);
@@ -581,12 +583,12 @@ TEST_F(Round5Test, AFinishedRobotAssemblesAndWalksOffToTheRight) {
     bool seen_back = false;
     for (int i = 0; i < 60 && *cue < 2; ++i) {
         step();
-        seen_back = seen_back || head->pic == game->pictures[16 + 4];
+        seen_back = seen_back || head->pic == game->pictures[bank::green_head_back];
     }
     EXPECT_TRUE(seen_back);
     EXPECT_EQ(head->box_bottom, 228);
     EXPECT_EQ(arms->box_bottom, 236);
-    EXPECT_EQ(head->pic, game->pictures[16]) << "facing us again";
+    EXPECT_EQ(head->pic, game->pictures[bank::green_head]) << "facing us again";
     // Then the lid opens and the robot drops 71.
     step(7);
     EXPECT_EQ(game->bins[3]->frame, 1);
@@ -595,7 +597,7 @@ TEST_F(Round5Test, AFinishedRobotAssemblesAndWalksOffToTheRight) {
     for (int i = 0; i < 60 && *cue < 7; ++i) step();
     EXPECT_FALSE(arms->visible) << "the waving body stands in for the arms";
     EXPECT_TRUE(body->visible);
-    EXPECT_EQ(body->pic, game->pictures[48 + 4 + 3]);
+    EXPECT_EQ(body->pic, game->pictures[bank::blue_wave3]);
     EXPECT_EQ(antenna_a->y, 274) << "the antennae came up 10";
     EXPECT_EQ(game->robots_left, 1);
     EXPECT_EQ(game->items_in_play, 0) << "in the first wave the bin lets go as the walk begins";
@@ -604,15 +606,15 @@ TEST_F(Round5Test, AFinishedRobotAssemblesAndWalksOffToTheRight) {
     // items meanwhile go to the bug jar, out of its way.
     round5_set_cursor(game, 1000);
     step(9);
-    EXPECT_EQ(head->pic, game->pictures[16 + 5]);
-    EXPECT_EQ(legs->pic, game->pictures[0 + 7]);
+    EXPECT_EQ(head->pic, game->pictures[bank::green_head_right]);
+    EXPECT_EQ(legs->pic, game->pictures[bank::red_legs_walking]);
     EXPECT_EQ(legs->x, x + 36);
     EXPECT_FALSE(alive_in(game->scene, antenna_b)) << "one antenna goes as it turns";
     EXPECT_EQ(antenna_a->x, x + 36 + 2);
     step();
     EXPECT_FALSE(alive_in(game->scene, body));
     EXPECT_TRUE(arms->visible);
-    EXPECT_EQ(arms->pic, game->pictures[8 + 6]);
+    EXPECT_EQ(arms->pic, game->pictures[bank::blue_arms_walking]);
     EXPECT_EQ(arms->x, legs->x);
     for (int i = 0; i < 200 && alive_in(game->scene, head); ++i) {
         EXPECT_EQ(head->x, legs->x);
