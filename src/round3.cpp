@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "bank8000.h"
+#include "bank8100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -12,6 +14,14 @@
 #include "sound.h"
 
 namespace {
+
+static_assert(bank8000::image_count == k_round3_pictures);
+// Every mask of the game's bank lies this far after its image.
+constexpr int k_mask = bank8000::bumblot_right0_mask - bank8000::bumblot_right0;
+static_assert(bank8000::bumblot_left0_mask == bank8000::bumblot_left0 + k_mask &&
+              bank8000::cloud0_mask == bank8000::cloud0 + k_mask &&
+              bank8000::banana_mask == bank8000::banana + k_mask &&
+              bank8000::bolt_mask == bank8000::bolt + k_mask);
 
 // Wave settings by table index (the wave from 0, held at 9).
 constexpr int32_t k_left[10] = {6, 8, 8, 10, 10, 12, 12, 14, 16, 18};
@@ -147,7 +157,7 @@ int32_t height_of(const Round3* game, int image) {
 // Inserted before the head: painted in front of everything, the newest on top.
 Sprite* add_in_front(Round3* game, int image, int32_t x, int32_t y) {
     return scene_insert(game->scene, game->scene->head, game->pictures[image],
-                        game->pictures[image + k_round3_mask], x, y, -1);
+                        game->pictures[image + k_mask], x, y, -1);
 }
 
 int32_t first_dog_tick(const Round3* game, int32_t now) {
@@ -175,7 +185,7 @@ void setup_wave(Round3* game) {
 
 void move_player(Sprite* ship) {
     Round3* game = owner_of(ship);
-    const int32_t last = k_field_w - width_of(game, k_round3_pic_ship);
+    const int32_t last = k_field_w - width_of(game, bank8000::ship);
     if (game->target_x < 0)
         game->target_x = 0;
     else if (game->target_x > last)
@@ -199,8 +209,8 @@ void hit_banana(Sprite* banana, Sprite* other, int32_t) {
     Round3* game = owner_of(banana);
     add_points(game, k_fed_points);
     // Eaten: the peel flies on up and touches nothing more.
-    banana->pic = game->pictures[k_round3_pic_peel];
-    banana->mask = game->pictures[k_round3_pic_peel + k_round3_mask];
+    banana->pic = game->pictures[bank8000::peel];
+    banana->mask = game->pictures[bank8000::peel_mask];
     banana->frames = nullptr;
     banana->masks = nullptr;
     sprite_sync(banana);
@@ -231,8 +241,8 @@ void hit_bolt(Sprite* bolt, Sprite* other, int32_t) {
 // falls from under it.
 void spawn_bolt(Round3* game, const Sprite* bumblot) {
     const int r = std::rand();
-    const int32_t w = width_of(game, k_round3_pic_bolt);
-    const int32_t h = height_of(game, k_round3_pic_bolt);
+    const int32_t w = width_of(game, bank8000::bolt);
+    const int32_t h = height_of(game, bank8000::bolt);
     const bool standing = (r & 3) != 0;
     int32_t x = 0, y = 0;
     if (standing) {
@@ -243,7 +253,7 @@ void spawn_bolt(Round3* game, const Sprite* bumblot) {
         x = bumblot->box_left + (bumblot->box_right - bumblot->box_left - w) / 2;
         y = bumblot->box_bottom + 1;
     }
-    Sprite* bolt = add_in_front(game, k_round3_pic_bolt, x, y);
+    Sprite* bolt = add_in_front(game, bank8000::bolt, x, y);
     if (!bolt) return;
     if (standing) {
         bolt->hit_class = k_round3_standing_bolt_bits;
@@ -367,7 +377,7 @@ void spawn_bumblot(Round3* game) {
         game->bumblots_on_field >= game->bumblots_left || game->bananas <= 0)
         return;
 
-    const int32_t w = width_of(game, k_round3_pic_walk_right);
+    const int32_t w = width_of(game, bank8000::bumblot_right0);
     int count[3] = {};
     bool left_taken[3] = {}, right_taken[3] = {};
     for (const Sprite* s = game->scene->head; s; s = s->next) {
@@ -396,7 +406,7 @@ void spawn_bumblot(Round3* game) {
         from_left = (std::rand() & 1) == 1;
     } while (from_left ? left_taken[row] : right_taken[row]);
 
-    const int first = from_left ? k_round3_pic_walk_right : k_round3_pic_walk_left;
+    const int first = from_left ? bank8000::bumblot_right0 : bank8000::bumblot_left0;
     Sprite* bumblot = add_in_front(game, first, from_left ? k_enter_left_x : k_enter_right_x,
                                    k_row_top + k_row_step * row);
     game->spawn_delay = k_entry_wait;
@@ -408,7 +418,7 @@ void spawn_bumblot(Round3* game) {
     }
     bumblot->group = from_left ? k_round3_walker_right : k_round3_walker_left;
     bumblot->frames = &game->pictures[first];
-    bumblot->masks = &game->pictures[first + k_round3_mask];
+    bumblot->masks = &game->pictures[first + k_mask];
     bumblot->frame_count = 16;
     bumblot->frame = 0;
     bumblot->hit_class = k_round3_walker_bits;
@@ -437,12 +447,12 @@ void tick_robot_dog(Sprite* dog) {
 void hit_robot_dog(Sprite* dog, Sprite*, int32_t) {
     Round3* game = owner_of(dog);
     add_points(game, k_dog_points);
-    dog->pic = game->pictures[k_round3_pic_dog_struck];
-    dog->mask = game->pictures[k_round3_pic_dog_struck + k_round3_mask];
+    dog->pic = game->pictures[bank8000::dog_struck];
+    dog->mask = game->pictures[bank8000::dog_struck_mask];
     dog->box_left = dog->x;
     dog->box_top = dog->y;
-    dog->box_right = dog->x + width_of(game, k_round3_pic_dog_struck);
-    dog->box_bottom = dog->y + height_of(game, k_round3_pic_dog_struck);
+    dog->box_right = dog->x + width_of(game, bank8000::dog_struck);
+    dog->box_bottom = dog->y + height_of(game, bank8000::dog_struck);
 }
 
 void move_cloud(Sprite* cloud) {
@@ -462,14 +472,14 @@ void hit_cloud(Sprite* cloud, Sprite* other, int32_t) {
 
 void add_dog(Round3* game) {
     const int32_t row = (std::rand() & 0x7FFF) % game->dog_rows;
-    const int32_t y = row * k_row_step + k_dog_feet - height_of(game, k_round3_pic_dog);
-    Sprite* dog = scene_add(game->scene, game->pictures[k_round3_pic_dog],
-                            game->pictures[k_round3_pic_dog + k_round3_mask], k_field_w, y, -1);
+    const int32_t y = row * k_row_step + k_dog_feet - height_of(game, bank8000::dog0);
+    Sprite* dog = scene_add(game->scene, game->pictures[bank8000::dog0],
+                            game->pictures[bank8000::dog0_mask], k_field_w, y, -1);
     if (!dog) return;
     dog->group = k_round3_dog;
     dog->vx = -game->dog_speed;
-    dog->frames = &game->pictures[k_round3_pic_dog];
-    dog->masks = &game->pictures[k_round3_pic_dog + k_round3_mask];
+    dog->frames = &game->pictures[bank8000::dog0];
+    dog->masks = &game->pictures[bank8000::dog0_mask];
     dog->frame_count = 2;
     dog->anim_every = 4;
     dog->frame = 0;
@@ -487,11 +497,11 @@ void add_dog(Round3* game) {
 // A cloud from the dog's back, drifting down towards the ship.
 void release_cloud(Round3* game) {
     const Sprite* dog = game->dog;
-    Sprite* cloud = add_in_front(game, k_round3_pic_cloud, dog->x + k_cloud_dx, dog->y + k_cloud_dy);
+    Sprite* cloud = add_in_front(game, bank8000::cloud0, dog->x + k_cloud_dx, dog->y + k_cloud_dy);
     if (!cloud) return;
     cloud->group = k_round3_cloud;
-    cloud->frames = &game->pictures[k_round3_pic_cloud];
-    cloud->masks = &game->pictures[k_round3_pic_cloud + k_round3_mask];
+    cloud->frames = &game->pictures[bank8000::cloud0];
+    cloud->masks = &game->pictures[bank8000::cloud0_mask];
     cloud->frame = 0;
     cloud->frame_count = 3;
     sprite_sync(cloud);
@@ -499,13 +509,13 @@ void release_cloud(Round3* game) {
     if (game->cloud_speed != 0 && game->cloud_drift != 0) {
         const Sprite* ship = game->ship;
         const int32_t steps =
-            (ship->y + height_of(game, k_round3_pic_ship) / 2 - cloud->y) / game->cloud_speed;
+            (ship->y + height_of(game, bank8000::ship) / 2 - cloud->y) / game->cloud_speed;
         if (steps == 0) {
             cloud->vx = 0;
         } else {
             const int32_t limit = std::abs(game->cloud_drift);
             cloud->vx = std::clamp(
-                (ship->x - width_of(game, k_round3_pic_ship) / 2 - cloud->x) / steps, -limit, limit);
+                (ship->x - width_of(game, bank8000::ship) / 2 - cloud->x) / steps, -limit, limit);
         }
     }
     cloud->hit_class = k_round3_cloud_bits;
@@ -590,6 +600,10 @@ constexpr RoundEntries<Round3> k_entries = {
     .status = round3_status,
 };
 
+// The preview's walking Bumblot: its frames and their masks.
+constexpr int32_t k_preview_images = bank8100::walk_count * 2;
+static_assert(bank8100::walk0_mask == bank8100::walk0 + bank8100::walk_count);
+
 // The Bumblot of the preview and the instructions runs through its frames.
 constexpr auto k_view = script(nop(), repeat<6>(wait(2), frame_next()), wait(2), frame(0), restart());
 static_assert(k_view.size() == 48);
@@ -617,13 +631,21 @@ constinit const GameDesc k_game3 = {
     .bonus_rate = 5,
     .has_clock = true,
     .hud = {HUD_COUNTER, "Bananas:", 23},
-    .preview = {"8100.pic", {387, 99, 27, 50}, 14, 1, {{0, 0, 0, 7, 7, 14, k_view.data(), 0, 0}}},
-    .help = {"8100.pic", 28, 3,
-             {{44, 37, 15, 24, 1, {{0, 7, 0, 0, 0, 7, 1, k_pane_bounce, k_view.data()}}},
+    .preview = {"8100.pic", {387, 99, 27, 50}, k_preview_images, 1,
+                {{0, 0, bank8100::walk0, bank8100::walk0_mask, bank8100::walk_count, k_preview_images,
+                  k_view.data(), 0, 0}}},
+    .help = {"8100.pic", bank8100::image_count, 3,
+             {{44, 37, 15, 24, 1,
+               {{bank8100::walk0, bank8100::walk0_mask, 0, 0, 0, bank8100::walk_count, 1, k_pane_bounce,
+                 k_view.data()}}},
               {36, 73, 34, 18, 2,
-               {{18, 20, 0, 0, 4, 2, 1, k_pane_bounce, nullptr},
-                {22, 25, 48, 0, 0, 3, 1, k_pane_bounce, k_view_blink.data()}}},
-              {39, 94, 22, 25, 1, {{14, 16, 0, 0, 0, 2, 1, k_pane_bounce, k_view_hop.data()}}}},
+               {{bank8100::dog0, bank8100::dog0_mask, 0, 0, 4, bank8100::dog_count, 1, k_pane_bounce,
+                 nullptr},
+                {bank8100::cloud0, bank8100::cloud0_mask, 48, 0, 0, bank8100::cloud_count, 1,
+                 k_pane_bounce, k_view_blink.data()}}},
+              {39, 94, 22, 25, 1,
+               {{bank8100::ship_hit0, bank8100::ship_hit0_mask, 0, 0, 0, bank8100::ship_hit_count, 1,
+                 k_pane_bounce, k_view_hop.data()}}}},
              {{76, 5, 105, "Instructions for Nebulon Bumblots"},
               {23, 21, 211, "Rid your ship of those Nebulon Bumblots by feeding them bananas!"},
               {83, 34, 139, "Earn 5 points for each banana you feed to a Bumblot and earn 25 points if two Bumblots collide going for the same banana."},
@@ -648,9 +670,9 @@ Round3* round3_new(const char* root) {
         if (pic && i != 15 && pic->height > 1) --pic->height;
     }
     game->scene = loaded == k_round3_pictures ? scene_new(3) : nullptr;
-    const int32_t ship_w = width_of(game, k_round3_pic_ship);
-    const int32_t ship_h = height_of(game, k_round3_pic_ship);
-    Sprite* ship = game->scene ? scene_add(game->scene, game->pictures[k_round3_pic_ship], nullptr,
+    const int32_t ship_w = width_of(game, bank8000::ship);
+    const int32_t ship_h = height_of(game, bank8000::ship);
+    Sprite* ship = game->scene ? scene_add(game->scene, game->pictures[bank8000::ship], nullptr,
                                            (k_field_w - ship_w) / 2, k_ship_bottom - ship_h, 0)
                                : nullptr;
     if (!ship) {
@@ -667,8 +689,8 @@ Round3* round3_new(const char* root) {
     game_preload_sounds(k_game3);
 
     // The picture at the top, then the three floors, all behind the rest.
-    scene_add(game->scene, game->pictures[k_round3_pic_backdrop], nullptr, 0, 0, 0);
-    for (int32_t y : k_floor_y) scene_add(game->scene, game->pictures[k_round3_pic_floor], nullptr, 0, y, 0);
+    scene_add(game->scene, game->pictures[bank8000::ceiling], nullptr, 0, 0, 0);
+    for (int32_t y : k_floor_y) scene_add(game->scene, game->pictures[bank8000::floor], nullptr, 0, y, 0);
 
     round_clock_set(game->clock, 10 * game->wave + 45);
     game->spawn_delay = 0;
@@ -696,9 +718,9 @@ void round3_click(Round3* game) {
         return;
     const Sprite* ship = game->ship;
     const int32_t x = ship->box_left +
-                      (width_of(game, k_round3_pic_ship) - width_of(game, k_round3_pic_banana)) / 2;
+                      (width_of(game, bank8000::ship) - width_of(game, bank8000::banana)) / 2;
     Sprite* banana =
-        add_in_front(game, k_round3_pic_banana, x, ship->box_top - height_of(game, k_round3_pic_banana));
+        add_in_front(game, bank8000::banana, x, ship->box_top - height_of(game, bank8000::banana));
     if (!banana) return;
     banana->group = k_round3_banana;
     banana->vy = k_banana_vy;

@@ -50,20 +50,6 @@ constexpr uint32_t k_round3_falling_bolt_bits = k_round3_bit(10);
 constexpr uint32_t k_round3_dog_bits = k_round3_bit(9);
 constexpr uint32_t k_round3_cloud_bits = k_round3_bit(8);
 
-// Bank images; masks of images 0..40 are at n + k_round3_mask.
-constexpr int k_round3_pic_walk_right = 0;  // 0..6 walk, 7..11 eating walk, 12..15 knocked off
-constexpr int k_round3_pic_walk_left = 16;  // the same, facing left
-constexpr int k_round3_pic_bolt = 32;
-constexpr int k_round3_pic_dog = 33;         // two frames
-constexpr int k_round3_pic_dog_struck = 35;
-constexpr int k_round3_pic_cloud = 36;       // three frames
-constexpr int k_round3_pic_banana = 39;
-constexpr int k_round3_pic_peel = 40;        // a banana that has fed a Bumblot
-constexpr int k_round3_pic_ship = 41;
-constexpr int k_round3_pic_floor = 42;
-constexpr int k_round3_pic_backdrop = 43;
-constexpr int k_round3_mask = 44;
-
 // Sound clips.
 constexpr int k_round3_sound_ship_hit = 6000;
 constexpr int k_round3_sound_thrown = 8000;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bank8000.h"
 #include "games.h"
 #include "pic.h"
 #include "round3.h"
@@ -62,11 +63,11 @@ public:
         ASSERT_NE(game, nullptr);
         std::srand(k_seed);
         played();
-        w = game->pictures[0]->width;
-        ship_w = game->pictures[k_round3_pic_ship]->width;
-        ship_h = game->pictures[k_round3_pic_ship]->height;
-        bolt_w = game->pictures[k_round3_pic_bolt]->width;
-        bolt_h = game->pictures[k_round3_pic_bolt]->height;
+        w = game->pictures[bank8000::bumblot_right0]->width;
+        ship_w = game->pictures[bank8000::ship]->width;
+        ship_h = game->pictures[bank8000::ship]->height;
+        bolt_w = game->pictures[bank8000::bolt]->width;
+        bolt_h = game->pictures[bank8000::bolt]->height;
     }
 
     // Steps the game's own clock until the scene has run once more (every
@@ -177,9 +178,11 @@ TEST_F(Round3Test, StartsWithTwentyBananasSixBumblotsAnd45Seconds) {
 
     // The walking and eating frames lose their last row, the falling ones
     // keep it: every mask still has the full height.
-    for (int i = 0; i <= 31; ++i) {
-        const int mask_h = game->pictures[i + k_round3_mask]->height;
-        EXPECT_EQ(game->pictures[i]->height, (i == 15 || i == 31) ? mask_h : mask_h - 1) << i;
+    for (int i = 0; i < 16; ++i) {
+        for (int first : {bank8000::bumblot_right0, bank8000::bumblot_left0}) {
+            const int mask_h = game->pictures[first + i + bank8000::bumblot_right0_mask - bank8000::bumblot_right0]->height;
+            EXPECT_EQ(game->pictures[first + i]->height, i == 15 ? mask_h : mask_h - 1) << first + i;
+        }
     }
     EXPECT_GT(w, 24) << "an eaten Bumblot must be wide enough to drop a bolt";
 
@@ -193,16 +196,16 @@ TEST_F(Round3Test, StartsWithTwentyBananasSixBumblotsAnd45Seconds) {
     EXPECT_EQ(ship->hit_class, k_round3_ship_bits);
     EXPECT_EQ(ship->paint_mode, 0);
     EXPECT_EQ(ship->mask, nullptr);
-    EXPECT_EQ(ship->pic, game->pictures[k_round3_pic_ship]);
+    EXPECT_EQ(ship->pic, game->pictures[bank8000::ship]);
     const Sprite* top = ship->next;
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->pic, game->pictures[k_round3_pic_backdrop]);
+    EXPECT_EQ(top->pic, game->pictures[bank8000::ceiling]);
     EXPECT_EQ(top->x, 0);
     EXPECT_EQ(top->y, 0);
     const Sprite* floor = top->next;
     for (int32_t y : {95, 165, 235}) {
         ASSERT_NE(floor, nullptr);
-        EXPECT_EQ(floor->pic, game->pictures[k_round3_pic_floor]);
+        EXPECT_EQ(floor->pic, game->pictures[bank8000::floor]);
         EXPECT_EQ(floor->y, y);
         EXPECT_EQ(floor->paint_mode, 0);
         EXPECT_EQ(floor->hit_class, 0u);
@@ -273,13 +276,13 @@ TEST_F(Round3Test, ABananaLeavesTheShipsTopAndFliesStraightUp) {
     round3_click(game);
     Sprite* banana = game->scene->head;
     ASSERT_EQ(banana->group, k_round3_banana);
-    const Picture* pic = game->pictures[k_round3_pic_banana];
+    const Picture* pic = game->pictures[bank8000::banana];
     EXPECT_EQ(banana->x, game->ship->x + (ship_w - pic->width) / 2);
     EXPECT_EQ(banana->y, game->ship->y - pic->height);
     EXPECT_EQ(banana->vy, -10);
     EXPECT_EQ(banana->vx, 0);
     EXPECT_EQ(banana->hit_class, k_round3_banana_bits);
-    EXPECT_EQ(banana->mask, game->pictures[k_round3_pic_banana + k_round3_mask]);
+    EXPECT_EQ(banana->mask, game->pictures[bank8000::banana_mask]);
     EXPECT_EQ(banana->paint_mode, -1);
     EXPECT_EQ(game->bananas, 19);
     EXPECT_EQ(game->bananas_in_flight, 1);
@@ -318,9 +321,9 @@ TEST_F(Round3Test, ABananaFeedsAWalkerAndFliesOnAsAPeel) {
         EXPECT_EQ(walker->hit_class, k_round3_fed_bits);
         EXPECT_EQ(game->score, score + 5);
         EXPECT_EQ(played(), std::vector<int>{8004});
-        EXPECT_EQ(banana->pic, game->pictures[k_round3_pic_peel]);
-        EXPECT_EQ(banana->mask, game->pictures[k_round3_pic_peel + k_round3_mask]);
-        EXPECT_EQ(banana->box_right - banana->box_left, game->pictures[k_round3_pic_peel]->width);
+        EXPECT_EQ(banana->pic, game->pictures[bank8000::peel]);
+        EXPECT_EQ(banana->mask, game->pictures[bank8000::peel_mask]);
+        EXPECT_EQ(banana->box_right - banana->box_left, game->pictures[bank8000::peel]->width);
         EXPECT_EQ(banana->hit_class, 0u);
         EXPECT_EQ(banana->vy, -10);
         EXPECT_EQ(game->bananas_in_flight, 1) << "the peel is still in the air";
@@ -331,7 +334,7 @@ TEST_F(Round3Test, ABananaFeedsAWalkerAndFliesOnAsAPeel) {
         ASSERT_EQ(second->group, k_round3_banana);
         place_sprite(second, walker->x + 8, walker->y + 10);
         run_scene();
-        EXPECT_EQ(second->pic, game->pictures[k_round3_pic_banana]);
+        EXPECT_EQ(second->pic, game->pictures[bank8000::banana]);
         EXPECT_EQ(game->score, score + 5);
     }
 }
@@ -358,7 +361,8 @@ TEST_F(Round3Test, AWalkerStridesTwentyNinePixelsEveryFourteenSteps) {
         }
         EXPECT_EQ(walker->x, 240 + dir * 58);
         EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 0}));
-        EXPECT_EQ(walker->pic, game->pictures[kind == k_round3_walker_right ? 0 : 16]);
+        EXPECT_EQ(walker->pic, game->pictures[kind == k_round3_walker_right ? bank8000::bumblot_right0
+                                                                             : bank8000::bumblot_left0]);
         EXPECT_EQ(walker->y, 120);
     }
 }
@@ -403,8 +407,8 @@ TEST_F(Round3Test, AFedWalkerEatsAtTheEndOfItsStrideThenDropsABolt) {
         ASSERT_EQ(game->bolts, 1);
         Sprite* bolt = find_group(game->scene, k_round3_bolt);
         ASSERT_NE(bolt, nullptr);
-        EXPECT_EQ(bolt->pic, game->pictures[k_round3_pic_bolt]);
-        EXPECT_EQ(bolt->mask, game->pictures[k_round3_pic_bolt + k_round3_mask]);
+        EXPECT_EQ(bolt->pic, game->pictures[bank8000::bolt]);
+        EXPECT_EQ(bolt->mask, game->pictures[bank8000::bolt_mask]);
         EXPECT_EQ(bolt->paint_mode, -1);
         if (c.standing) {
             EXPECT_EQ(bolt->x, dir > 0 ? walker->box_left - bolt_w - 1 : walker->box_right + 1);
@@ -776,9 +780,8 @@ TEST_F(Round3Test, TheFirstBumblotEntersAtOnceWhereTheDrawsSay) {
     EXPECT_EQ(s->y, 50 + 70 * row);
     EXPECT_EQ(s->x, from_left ? -30 : 512) << "the walk starts with a wait";
     EXPECT_EQ(s->group, from_left ? k_round3_walker_right : k_round3_walker_left);
-    const int first = from_left ? 0 : 16;
-    EXPECT_EQ(s->frames, &game->pictures[first]);
-    EXPECT_EQ(s->masks, &game->pictures[first + 44]);
+    EXPECT_EQ(s->frames, &game->pictures[from_left ? bank8000::bumblot_right0 : bank8000::bumblot_left0]);
+    EXPECT_EQ(s->masks, &game->pictures[from_left ? bank8000::bumblot_right0_mask : bank8000::bumblot_left0_mask]);
     EXPECT_EQ(s->frame_count, 16);
     EXPECT_EQ(s->hit_class, k_round3_walker_bits);
     EXPECT_EQ(s->paint_mode, -1);
@@ -823,8 +826,8 @@ TEST_F(Round3Test, TheEntryRuleWaitsPrefersALoneWalkersFloorAndNeedsAFreeEnd) {
         game->max_bumblots = 10;
         game->bumblots_left = 20;
         for (const Placed& p : c.placed) {
-            Sprite* s = scene_add(game->scene, game->pictures[0], game->pictures[44], p.x,
-                                  50 + 70 * p.row, -1);
+            Sprite* s = scene_add(game->scene, game->pictures[bank8000::bumblot_right0],
+                                  game->pictures[bank8000::bumblot_right0_mask], p.x, 50 + 70 * p.row, -1);
             ASSERT_NE(s, nullptr);
             s->group = k_round3_walker_right;  // stands still: no routines
             ++game->bumblots_on_field;
@@ -921,14 +924,14 @@ TEST_F(Round3Test, TheDogComesWhenDueAndNoneIsOutAndMoreThanOneBumblotIsLeft) {
         Sprite* dog = game->dog;
         ASSERT_NE(dog, nullptr);
         EXPECT_EQ(dog, game->scene->tail) << "behind everything";
-        EXPECT_EQ(dog->y, row * 70 + 95 - game->pictures[k_round3_pic_dog]->height);
+        EXPECT_EQ(dog->y, row * 70 + 95 - game->pictures[bank8000::dog0]->height);
         EXPECT_EQ(dog->x, 512) << "a new sprite waits its first step";
         EXPECT_EQ(dog->vx, -6);
         EXPECT_EQ(dog->hit_class, k_round3_dog_bits);
         EXPECT_EQ(dog->anim_every, 4);
         EXPECT_EQ(dog->frame_count, 2);
-        EXPECT_EQ(dog->frames, &game->pictures[k_round3_pic_dog]);
-        EXPECT_EQ(dog->masks, &game->pictures[k_round3_pic_dog + k_round3_mask]);
+        EXPECT_EQ(dog->frames, &game->pictures[bank8000::dog0]);
+        EXPECT_EQ(dog->masks, &game->pictures[bank8000::dog0_mask]);
         // It trots off the left side and is gone.
         for (int i = 0; i < 200 && game->dogs > 0; ++i) run_scene();
         EXPECT_EQ(game->dogs, 0);
@@ -1000,7 +1003,7 @@ TEST_F(Round3Test, ACloudIsAimedAtTheShipWithinItsDrift) {
         EXPECT_EQ(cloud->x, c.dog_x + 40);
         EXPECT_EQ(cloud->y, game->dog->y + 5);
         EXPECT_EQ(cloud->vy, c.speed);
-        EXPECT_EQ(cloud->pic, game->pictures[k_round3_pic_cloud]);
+        EXPECT_EQ(cloud->pic, game->pictures[bank8000::cloud0]);
         EXPECT_EQ(cloud->frame_count, 3);
         EXPECT_EQ(cloud->anim_every, 0);
         EXPECT_EQ(cloud->hit_class, k_round3_cloud_bits);
@@ -1320,7 +1323,7 @@ TEST_F(Round3Test, PaintingShowsTheFloorsShipAndWalkersAboveTheStatusStrip) {
     EXPECT_GT(sky, 100) << "the Bumblot's blue";
     EXPECT_GT(grey, 512) << "the second floor";
     // The ship copied whole at its place.
-    const Picture* ship = game->pictures[k_round3_pic_ship];
+    const Picture* ship = game->pictures[bank8000::ship];
     int same = 0;
     for (int y = 0; y < ship->height; ++y)
         for (int x = 0; x < ship->width; ++x)
