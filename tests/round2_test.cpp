@@ -1333,7 +1333,9 @@ TEST(Round2Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
             fx = 109;
             fy = 104;
         }
-        int cyan = 0, green = 0, orange = 0, hud = 0;
+        // A thrown comic's yellow in the kid's column (the kid stays in the
+        // middle: no pointer moves it).
+        int cyan = 0, green = 0, orange = 0, hud = 0, comic = 0;
         for (int y = 0; y < 342; ++y) {
             for (int x = 0; x < 512; ++x) {
                 const uint8_t* p = at(fx + x, fy + y);
@@ -1341,6 +1343,7 @@ TEST(Round2Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
                 if (y >= 32 && y < 252 && x >= 50 && x < 417 && p[0] == 102 && p[1] == 204 && p[2] == 51) ++green;
                 if (y >= 260 && y < 326 && p[0] == 255 && p[1] == 153 && p[2] == 0) ++orange;
                 if (y >= 326 && p[0] == 255 && p[1] == 255 && p[2] == 102) ++hud;
+                if (y < 282 && x >= 246 && x < 266 && p[0] == 255 && p[1] == 255 && p[2] == 102) ++comic;
             }
         }
         EXPECT_GT(cyan, 100000) << ticks;
@@ -1348,8 +1351,24 @@ TEST(Round2Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
         EXPECT_GT(orange, 50) << ticks << ": the kid";
         if (ticks == 450) {
             EXPECT_GT(green, 100) << "Bookwumps on the field";
+            EXPECT_GT(comic, 20) << "a comic in the air";
         }
     }
+}
+
+// The same long run with the build that checks every memory access and every
+// undefined operation; it comes with the fuzz targets' clang build.
+TEST(Round2Program, ALongRunIsCleanUnderTheSanitizers) {
+    if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
+    const std::string program = std::string(std::getenv("ZV_BUILD_DIR")) + "/fuzz/zorvex_asan";
+    if (!fs::exists(program)) GTEST_SKIP() << "no sanitizer build";
+    ProgramRun run;
+    ProgramPixmap shot;
+    ASSERT_TRUE(run_game(program, 6000, &run, &shot)) << run.log;
+    EXPECT_EQ(run.exit_code, 0) << run.log;
+    EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;
+    EXPECT_EQ(shot.width, 640);
 }
 
 }  // namespace
