@@ -309,17 +309,21 @@ void tick_bookwump(Sprite* sprite) {
     drop_object(game, sprite);
 }
 
+constexpr int32_t row_y(int row) { return k_round2_first_row + k_round2_row_gap * row; }
+
 // The entry lanes a new Bookwump could take: none near an edge where a walker
-// has only just come in or is about to turn into it.
+// has only just come in or is about to turn into it. The left edge's lanes
+// are the even ones, the right edge's the odd ones.
 void block_lanes(const Round2* game, bool free[k_lanes_max]) {
     const int32_t w3 = 3 * width_of(game->pictures[k_pic_walk_right + 3]);
     for (const Sprite* s = game->scene->head; s; s = s->next) {
         if (!is_bookwump(s)) continue;
+        const int32_t row = (s->box_top - k_round2_first_row) / k_round2_row_gap;
         int lane = -1;
-        if (s->box_right <= w3 && s->box_top <= 146)
-            lane = ((s->box_top - k_round2_first_row) / k_round2_row_gap + 1) & ~1;
-        else if (s->box_left >= k_field_w - w3 && s->box_top <= 190)
-            lane = ((s->box_top - k_round2_first_row) / k_round2_row_gap) | 1;
+        if (s->box_right <= w3 && s->box_top <= row_y(2))
+            lane = (row + 1) & ~1;
+        else if (s->box_left >= k_field_w - w3 && s->box_top <= row_y(3))
+            lane = row | 1;
         if (lane >= 0 && lane < k_lanes_max) free[lane] = false;
     }
 }
@@ -341,9 +345,8 @@ void spawn(Round2* game) {
         lane = (std::rand() & 0x7FFF) % usable;
     } while (lane >= k_lanes_max || !free[lane]);
     const bool rightwards = lane % 2 == 0;
-    const int32_t y = k_round2_first_row + k_round2_row_gap * lane;
     Sprite* walker = scene_add(game->scene, pics[rightwards ? k_pic_walk_right : k_pic_walk_left],
-                               nullptr, rightwards ? k_enter_left_x : k_field_w, y, 0);
+                               nullptr, rightwards ? k_enter_left_x : k_field_w, row_y(lane), 0);
     if (!walker) return;
     walker->owner = game;
     head(game, walker, rightwards);
