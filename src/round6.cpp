@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "bank18000.h"
+#include "bank18100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -39,18 +41,17 @@ constexpr int32_t k_catch_points = 20;
 constexpr int32_t k_peel_points = 15;
 constexpr int32_t k_points_per_save = 5000;
 
-// Bank images.
-constexpr int k_pic_bumblot = 0;      // falling, then four bounce frames
-constexpr int k_pic_bumblot_alt = 5;
-constexpr int k_bumblot_mask = 10;    // a Bumblot image n has its mask at n + 10
-constexpr int k_pic_peel = 20;
-constexpr int k_pic_peel_mask = 21;
-constexpr int k_pic_backdrop = 22;
-constexpr int k_pic_bed = 23;
-constexpr int k_pic_catcher = 24;
-constexpr int k_pic_catcher_mask = 25;
-// The last frame of each bounce and its mask lose their last row.
-constexpr int k_trimmed[] = {4, 9, 14, 19};
+// Bank images: each kind of Bumblot falls through its frame 0, somersaults
+// through 1 to 3 and sleeps in 4; a frame's mask lies 10 further on.
+static_assert(bank18000::image_count == k_round6_pictures);
+static_assert(bank18000::baby0 == bank18000::bumblot0 + 5 && bank18000::bumblot_count == 5);
+static_assert(bank18000::bumblot0_mask - bank18000::bumblot0 == 10 &&
+              bank18000::baby0_mask - bank18000::baby0 == 10);
+constexpr int k_bumblot_mask = bank18000::bumblot0_mask - bank18000::bumblot0;
+constexpr int32_t k_bounce_frames = 10;  // room for the four frame steps of a bounce
+// The sleepers and their masks lose their last row.
+constexpr int k_trimmed[] = {bank18000::bumblot4, bank18000::baby4, bank18000::bumblot4_mask,
+                             bank18000::baby4_mask};
 
 constexpr int32_t k_bed_x = 10;
 constexpr int32_t k_bed_y[5] = {-3, 69, 141, 213, 285};
@@ -196,12 +197,12 @@ void hit_bumblot(Sprite* self, Sprite* other, int32_t) {
     if (other->group != k_round6_catcher) return;
     Round6* game = owner_of(self);
     sound_play(k_round6_sound_caught, 0);
-    const int first = self->group == k_round6_bumblot_alt ? k_pic_bumblot_alt : k_pic_bumblot;
+    const int first = self->group == k_round6_bumblot_alt ? bank18000::baby0 : bank18000::bumblot0;
     self->hit_class = 0;
     self->frames = &game->pictures[first];
     self->masks = &game->pictures[first + k_bumblot_mask];
     self->frame = 0;
-    self->frame_count = 10;
+    self->frame_count = k_bounce_frames;
     sprite_sync(self);
 
     Round6Bounce* slot = nullptr;
@@ -232,10 +233,10 @@ void hit_peel(Sprite* self, Sprite* other, int32_t) {
     score_points(game, -(k_peel_points + 2 * game->level));
 }
 
-// Fallers go in front of the beds and behind the catcher and the backdrop.
+// Fallers go in front of the beds, behind the catcher and the clouds.
 Sprite* first_bed(const Round6* game) {
     for (Sprite* s = game->scene->head; s; s = s->next)
-        if (s->pic == game->pictures[k_pic_bed]) return s;
+        if (s->pic == game->pictures[bank18000::bed]) return s;
     return nullptr;
 }
 
@@ -250,7 +251,7 @@ Sprite* add_faller(Round6* game, int pic, int mask, int32_t x, int32_t y) {
 
 void drop_bumblot(Round6* game) {
     const int32_t r = std::rand() & 1;
-    const int pic = k_pic_bumblot + 5 * r;
+    const int pic = r ? bank18000::baby0 : bank18000::bumblot0;
     const int32_t w = game->pictures[pic]->width;
     const int32_t y = -game->pictures[pic]->height;
     int32_t start = k_catch_left, values = 1;
@@ -278,9 +279,9 @@ void drop_bumblot(Round6* game) {
 }
 
 void drop_peel(Round6* game) {
-    const Picture* pic = game->pictures[k_pic_peel];
+    const Picture* pic = game->pictures[bank18000::peel];
     const int32_t x = pic->width > 444 ? k_catch_left : k_catch_left + std::rand() % (445 - pic->width);
-    Sprite* s = add_faller(game, k_pic_peel, k_pic_peel_mask, x, -pic->height);
+    Sprite* s = add_faller(game, bank18000::peel, bank18000::peel_mask, x, -pic->height);
     if (!s) return;
     s->group = k_round6_peel;
     s->hit_class = k_round6_bit13;
@@ -385,12 +386,15 @@ constinit const GameDesc k_game6 = {
     .has_clock = true,
     .hud = {HUD_COUNTER, "Saves:", 40},
     // Only two images: the picture and its mask; the frame never changes.
-    .preview = {"18100.pic", {381, 198, 37, 48}, 2, 1, {{0, 1, 0, 1, 5, 2, k_view.data(), 0, 0}}},
-    .help = {"18100.pic", 6, 2,
+    .preview = {"18100.pic", {381, 198, 37, 48}, 2, 1,
+                {{0, 1, bank18100::bounce, bank18100::bounce_mask, 5, 2, k_view.data(), 0, 0}}},
+    .help = {"18100.pic", bank18100::image_count, 2,
              {{31, 39, 29, 52, 2,
-               {{0, 1, 5, 3, 0, 5, 1, k_pane_bounce, k_view_bounce.data()},
-                {2, 3, 0, 38, 0, 1, 1, k_pane_bounce, nullptr}}},
-              {40, 99, 20, 15, 1, {{4, 5, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+               {{bank18100::bounce, bank18100::bounce_mask, 5, 3, 0, 5, 1, k_pane_bounce,
+                 k_view_bounce.data()},
+                {bank18100::nanny, bank18100::nanny_mask, 0, 38, 0, 1, 1, k_pane_bounce, nullptr}}},
+              {40, 99, 20, 15, 1,
+               {{bank18100::peel, bank18100::peel_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
              {{76, 5, 105, "Instructions for Nebulon Drizzle"},
               {23, 21, 211, "Catch the falling Nebulon Bumblots and bounce them into bed!"},
               {66, 37, 156, "Earn points for each Nebulon Bumblot you bounce into bed with the Nanny-O-Bot 3000."},
@@ -413,9 +417,9 @@ Round6* round6_new(const char* root) {
         for (int i : k_trimmed) game->pictures[i]->height -= 1;
     }
     game->scene = bank ? scene_new(3) : nullptr;
-    const Picture* look = game->pictures[k_pic_catcher];
-    Sprite* catcher = game->scene ? scene_add(game->scene, game->pictures[k_pic_catcher],
-                                              game->pictures[k_pic_catcher_mask],
+    const Picture* look = game->pictures[bank18000::nanny];
+    Sprite* catcher = game->scene ? scene_add(game->scene, game->pictures[bank18000::nanny],
+                                              game->pictures[bank18000::nanny_mask],
                                               (k_field_w - look->width) / 2,
                                               k_field_h - look->height, -1)
                                   : nullptr;
@@ -434,8 +438,8 @@ Round6* round6_new(const char* root) {
     round_clock_set(game->clock, k_wave_seconds);
     setup(game);
 
-    scene_add(game->scene, game->pictures[k_pic_backdrop], nullptr, 0, 0, 0);
-    for (int32_t y : k_bed_y) scene_add(game->scene, game->pictures[k_pic_bed], nullptr, k_bed_x, y, 0);
+    scene_add(game->scene, game->pictures[bank18000::clouds], nullptr, 0, 0, 0);
+    for (int32_t y : k_bed_y) scene_add(game->scene, game->pictures[bank18000::bed], nullptr, k_bed_x, y, 0);
 
     game_preload_sounds(k_game6);
     return game;
