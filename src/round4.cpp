@@ -5,12 +5,19 @@
 #include <cstring>
 #include <new>
 
+#include "bank17000.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
 #include "scene.h"
 #include "script.h"
 #include "sound.h"
+
+static_assert(bank17000::image_count == k_round4_pictures);
+static_assert(bank17000::ship_count == k_round4_headings);
+// A fungus's five pictures follow one another: spore, egg, three crawl frames.
+static_assert(bank17000::egg == bank17000::spore + 1 && bank17000::fungus0 == bank17000::spore + 2 &&
+              bank17000::fungus_count == 3);
 
 namespace {
 
@@ -165,8 +172,8 @@ void move_ball(Sprite* ship) {
         heading = k_round4_headings - 1;
     game->heading = static_cast<int32_t>(heading);
     game->turn_mark_x = static_cast<int32_t>(game->turn_mark_x + (d & -4));
-    ship->pic = game->pictures[k_round4_pic_ship + game->heading];
-    ship->mask = game->pictures[k_round4_mask_ship + game->heading];
+    ship->pic = game->pictures[bank17000::ship0 + game->heading];
+    ship->mask = game->pictures[bank17000::ship0_mask + game->heading];
     sprite_sync(ship);
     if (ship->group == k_round4_returning && ship->box_left == k_round4_home_x &&
         ship->box_top == k_round4_home_y) {
@@ -317,7 +324,7 @@ Outline ship_outline(int32_t heading, int32_t left, int32_t top) {
 // The fungus outline for the picture it shows; false for any other picture.
 bool fungus_outline(const Round4* game, const Sprite* fungus, Outline* out) {
     for (int i = 0; i < 5; ++i) {
-        if (fungus->pic != game->pictures[k_round4_pic_spore + i]) continue;
+        if (fungus->pic != game->pictures[bank17000::spore + i]) continue;
         *out = k_enemy[i];
         for (int k = 0; k < out->count; ++k) {
             out->points[k].x += fungus->box_left;
@@ -346,7 +353,7 @@ int32_t test_ball(Sprite* ship, Sprite* fungus, int32_t first) {
     Round4Slot* slot = slot_of(fungus);
     if (slot->sprite == fungus) slot->sprite = nullptr;
     sound_play(k_round4_sound_cleaned, 1);
-    const bool egg = fungus->pic == game->pictures[k_round4_pic_egg];
+    const bool egg = fungus->pic == game->pictures[bank17000::egg];
     game->score = round_add_clamped(game->score, egg ? k_egg_points : k_fungus_points);
     fungus->group = k_round4_gone;
     // Its script stops here: hidden, it must not sound, crawl on or eat the
@@ -372,8 +379,8 @@ int32_t script_hook(int32_t operand, Sprite* fungus, ScriptState*, int32_t) {
     Round4Slot* slot = slot_of(fungus);
     Round4* game = slot->game;
     if (operand == k_hook_hatched) {
-        fungus->frames = &game->pictures[k_round4_pic_fungus];
-        fungus->masks = &game->pictures[k_round4_mask_fungus];
+        fungus->frames = &game->pictures[bank17000::fungus0];
+        fungus->masks = &game->pictures[bank17000::fungus0_mask];
         fungus->frame_count = 3;
         fungus->frame = 0;
         fungus->frame_step = 1;
@@ -399,7 +406,7 @@ bool spawn(Round4* game) {
         }
     }
     if (!slot) return false;
-    const Picture* spore = game->pictures[k_round4_pic_spore];
+    const Picture* spore = game->pictures[bank17000::spore];
     const int32_t w = spore->width, h = spore->height;
     int32_t x = 0, y = 0;
     bool upper = true;
@@ -436,13 +443,13 @@ bool spawn(Round4* game) {
         if (!(tx >= 176 && tx <= 335 && ty >= 99 && ty <= 226)) break;
     }
 
-    Sprite* fungus = scene_insert(game->scene, game->cord, game->pictures[k_round4_pic_spore],
-                                  game->pictures[k_round4_mask_spore], x, y, -1);
+    Sprite* fungus = scene_insert(game->scene, game->cord, game->pictures[bank17000::spore],
+                                  game->pictures[bank17000::spore_mask], x, y, -1);
     if (!fungus) return false;
     fungus->group = k_round4_fungus;
     fungus->hit_class = k_round4_bit15;
-    fungus->frames = &game->pictures[k_round4_pic_spore];
-    fungus->masks = &game->pictures[k_round4_mask_spore];
+    fungus->frames = &game->pictures[bank17000::spore];
+    fungus->masks = &game->pictures[bank17000::spore_mask];
     fungus->frame_count = 5;
     fungus->frame = 0;
     fungus->on_tick = tick_fungus;
@@ -484,8 +491,8 @@ void release(Round4* game) {
     Sprite* ship = game->ship;
     ship->group = k_round4_released;
     game->cord->group = k_round4_gone;
-    ship->frames = &game->pictures[k_round4_pic_ship];
-    ship->masks = &game->pictures[k_round4_mask_ship];
+    ship->frames = &game->pictures[bank17000::ship0];
+    ship->masks = &game->pictures[bank17000::ship0_mask];
     ship->frame_count = k_round4_headings;
     ship->frame = game->heading;
     sprite_sync(ship);
@@ -598,8 +605,8 @@ Round4* round4_new(const char* root) {
 
     const int loaded = pic_load_bank(root, "17000.pic", 0, k_round4_pictures, game->pictures, true);
     game->scene = loaded == k_round4_pictures ? scene_new(3) : nullptr;
-    Sprite* ship = game->scene ? scene_add(game->scene, game->pictures[k_round4_pic_ship],
-                                           game->pictures[k_round4_mask_ship], k_round4_home_x,
+    Sprite* ship = game->scene ? scene_add(game->scene, game->pictures[bank17000::ship0],
+                                           game->pictures[bank17000::ship0_mask], k_round4_home_x,
                                            k_round4_home_y, -1)
                                : nullptr;
     Sprite* cord = ship ? scene_add(game->scene, nullptr, nullptr, k_round4_cord_x,
@@ -618,7 +625,7 @@ Round4* round4_new(const char* root) {
     cord->motion = move_bungee;
     cord->on_paint = paint_goal;
     game->cord = cord;
-    scene_add(game->scene, game->pictures[k_round4_pic_anchor], nullptr, k_round4_cord_x,
+    scene_add(game->scene, game->pictures[bank17000::anchor], nullptr, k_round4_cord_x,
               k_round4_cord_y, 0);
 
     game_preload_sounds(k_game4);

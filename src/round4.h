@@ -19,16 +19,6 @@ constexpr int k_round4_headings = 32;
 constexpr int k_round4_slots = 16;        // fungi on the field at once
 constexpr int k_round4_script_bytes = 58;
 
-// Bank images.
-constexpr int k_round4_pic_ship = 0;      // headings 0..31
-constexpr int k_round4_mask_ship = 32;    // their masks
-constexpr int k_round4_pic_anchor = 65;
-constexpr int k_round4_pic_spore = 66;
-constexpr int k_round4_pic_egg = 67;
-constexpr int k_round4_pic_fungus = 68;   // three crawl frames
-constexpr int k_round4_mask_spore = 71;   // masks of 66..70 at 71..75
-constexpr int k_round4_mask_fungus = 73;
-
 // Sprite kinds, kept in each sprite's group.
 constexpr int32_t k_round4_released = 0;   // the ship once the cord is eaten
 constexpr int32_t k_round4_resting = 1;    // the ship at the anchor
@@ -65,7 +55,7 @@ struct Round4Slot {
 };
 
 struct Round4 {
-    Picture* pictures[k_round4_pictures];  // bank "17000.pic", image n at n
+    Picture* pictures[k_round4_pictures];  // bank "17000.pic", image n at n (bank17000.h)
     Scene* scene;
     Sprite* ship;   // null once it has drifted off the field
     Sprite* cord;

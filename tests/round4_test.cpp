@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bank17000.h"
 #include "games.h"
 #include "pic.h"
 #include "round4.h"
@@ -102,8 +103,8 @@ public:
         ASSERT_NE(game, nullptr);
         std::srand(k_seed);
         played();
-        spore_w = game->pictures[k_round4_pic_spore]->width;
-        spore_h = game->pictures[k_round4_pic_spore]->height;
+        spore_w = game->pictures[bank17000::spore]->width;
+        spore_h = game->pictures[bank17000::spore]->height;
     }
 
     Sprite* ship() const { return game->ship; }
@@ -162,10 +163,10 @@ public:
         Sprite* f = new_fungus();
         if (!f) return nullptr;
         f->motion = nullptr;
-        const bool crawling = pic >= k_round4_pic_fungus;
-        f->frames = &game->pictures[crawling ? k_round4_pic_fungus : k_round4_pic_spore];
-        f->masks = &game->pictures[crawling ? k_round4_mask_fungus : k_round4_mask_spore];
-        f->frame = pic - (crawling ? k_round4_pic_fungus : k_round4_pic_spore);
+        const bool crawling = pic >= bank17000::fungus0;
+        f->frames = &game->pictures[crawling ? bank17000::fungus0 : bank17000::spore];
+        f->masks = &game->pictures[crawling ? bank17000::fungus0_mask : bank17000::spore_mask];
+        f->frame = pic - (crawling ? bank17000::fungus0 : bank17000::spore);
         place_sprite(f, x, y);
         played();
         return f;
@@ -218,7 +219,7 @@ TEST_F(Round4Test, StartsAtTheAnchorWithWaveOneSettings) {
     const Sprite* anchor = game->cord->next;
     ASSERT_NE(anchor, nullptr);
     EXPECT_EQ(game->scene->tail, anchor);
-    EXPECT_EQ(anchor->pic, game->pictures[k_round4_pic_anchor]);
+    EXPECT_EQ(anchor->pic, game->pictures[bank17000::anchor]);
     EXPECT_EQ(Pos(anchor->x, anchor->y), Pos(250, 157));
     EXPECT_EQ(anchor->paint_mode, 0);
     EXPECT_EQ(Pos(game->cord->x, game->cord->y), Pos(250, 157));
@@ -634,7 +635,7 @@ TEST_F(Round4Test, ATargetNearTheAnchorIsDrawnAgainUpToSixtyFourTimes) {
     // is taken whatever it is.
     Picture* big = pic_canvas(240, 100, 0, 0, 0);
     ASSERT_NE(big, nullptr);
-    Picture* spore = game->pictures[k_round4_pic_spore];
+    Picture* spore = game->pictures[bank17000::spore];
     unsigned right_low = 0;
     for (unsigned s = 1; s < 1000 && !right_low; ++s) {
         std::srand(s);
@@ -650,10 +651,10 @@ TEST_F(Round4Test, ATargetNearTheAnchorIsDrawnAgainUpToSixtyFourTimes) {
         last.y = 163 + std::rand() % 59;
     }
     const int after = std::rand();
-    game->pictures[k_round4_pic_spore] = big;
+    game->pictures[bank17000::spore] = big;
     std::srand(right_low);
     Sprite* f = new_fungus();
-    game->pictures[k_round4_pic_spore] = spore;
+    game->pictures[bank17000::spore] = spore;
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::rand(), after) << "exactly 64 pairs drawn";
     EXPECT_EQ(read16(game->slots[1].script + 6), last.x);
@@ -679,8 +680,8 @@ TEST_F(Round4Test, AFungusThatCannotBePlacedIsDroppedFromTheWave) {
         fresh_game();
         quiet();
         Picture* odd = c.w > 0 ? pic_canvas(c.w, c.h, 0, 0, 0) : nullptr;
-        Picture* spore = game->pictures[k_round4_pic_spore];
-        if (odd) game->pictures[k_round4_pic_spore] = odd;
+        Picture* spore = game->pictures[bank17000::spore];
+        if (odd) game->pictures[bank17000::spore] = odd;
         for (int i = 0; i < c.occupied; ++i) ASSERT_NE(new_fungus(), nullptr) << i;
         // With every seed the draw falls in the empty range.
         std::srand(k_seed);
@@ -693,7 +694,7 @@ TEST_F(Round4Test, AFungusThatCannotBePlacedIsDroppedFromTheWave) {
         EXPECT_EQ(game->fungi_on_field, on_field) << c.what;
         EXPECT_EQ(std::rand(), after) << c.what;
         EXPECT_EQ(game->bursts_left, 0) << c.what;
-        game->pictures[k_round4_pic_spore] = spore;
+        game->pictures[bank17000::spore] = spore;
         round4_free(game);
         game = nullptr;
         pic_free(odd);
