@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bank17000.h"
+#include "bank17100.h"
 #include "clock.h"
 #include "games.h"
 #include "pic.h"
@@ -566,6 +567,10 @@ constexpr RoundEntries<Round4> k_entries = {
     .status = round4_status,
 };
 
+// The preview loads the hopping fungus's frames and their masks, images 0 to 5.
+constexpr int k_preview_images = bank17100::fungus2_mask + 1;
+static_assert(bank17100::fungus0 == 0);
+
 }  // namespace
 
 constinit const RoundOps k_round4_ops = round_ops_of<Round4, k_entries>();
@@ -579,14 +584,21 @@ constinit const GameDesc k_game4 = {
     .bonus_rate = 10,
     .has_clock = true,
     .hud = {HUD_TITLE, "Spore Squad", 32},
-    .preview = {"17100.pic", {69, 202, 77, 38}, 6, 3,
-                {{0, 6, 0, 3, 3, 6, nullptr, 3, 1},
-                 {22, 0, 0, 3, 3, 6, nullptr, 3, 2},
-                 {44, 6, 0, 3, 3, 6, nullptr, 3, 0}}},
-    .help = {"17100.pic", 10, 3,
-             {{39, 70, 17, 17, 1, {{0, 3, 0, 0, 3, 3, 1, k_pane_bounce, nullptr}}},
-              {41, 43, 17, 16, 1, {{6, 7, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}},
-              {41, 94, 21, 18, 1, {{8, 9, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
+    .preview = {"17100.pic", {69, 202, 77, 38}, k_preview_images, 3,
+                {{0, 6, bank17100::fungus0, bank17100::fungus0_mask, bank17100::fungus_count,
+                  k_preview_images, nullptr, 3, 1},
+                 {22, 0, bank17100::fungus0, bank17100::fungus0_mask, bank17100::fungus_count,
+                  k_preview_images, nullptr, 3, 2},
+                 {44, 6, bank17100::fungus0, bank17100::fungus0_mask, bank17100::fungus_count,
+                  k_preview_images, nullptr, 3, 0}}},
+    .help = {"17100.pic", bank17100::image_count, 3,
+             {{39, 70, 17, 17, 1,
+               {{bank17100::fungus0, bank17100::fungus0_mask, 0, 0, 3, bank17100::fungus_count, 1,
+                 k_pane_bounce, nullptr}}},
+              {41, 43, 17, 16, 1,
+               {{bank17100::egg, bank17100::egg_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}},
+              {41, 94, 21, 18, 1,
+               {{bank17100::munch, bank17100::munch_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
              {{69, 7, 130, "Instructions for Spore Squad"},
               {15, 23, 223, "You are on patrol to keep the Mothership free of fungus build-up!"},
               {66, 45, 158, "Earn 25 points for each fungus egg you remove."},

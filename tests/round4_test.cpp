@@ -1426,6 +1426,71 @@ TEST(Round4, EveryEntryPointTakesAnEmptyGame) {
     EXPECT_EQ(k_round4_ops.add_supply, nullptr);
 }
 
+TEST(Round4, ItsRecordHoldsThePreviewThePanesAndTheSounds) {
+    const GameDesc& g = *game_desc(4);
+    EXPECT_STREQ(g.title, "Spore Squad");
+    EXPECT_EQ(g.hot_key, 's');
+    EXPECT_EQ(g.bonus_rate, 10);
+    EXPECT_EQ(g.supply_per_wave, 0);
+    EXPECT_TRUE(g.has_clock);
+    EXPECT_EQ(g.sounds[0].first, 17000);
+    EXPECT_EQ(g.sounds[0].count, 5);
+    EXPECT_STREQ(g.preview.bank, "17100.pic");
+    EXPECT_EQ(g.preview.image_count, 6);
+    ASSERT_EQ(g.preview.sprite_count, 3);
+    const Pos at[3] = {{0, 6}, {22, 0}, {44, 6}};
+    const int32_t frame_after_sync[3] = {1, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        const PreviewSprite& p = g.preview.sprites[i];
+        EXPECT_EQ(Pos(p.x, p.y), at[i]) << i;
+        EXPECT_EQ(p.first_frame, 0);
+        EXPECT_EQ(p.first_mask, 3);
+        EXPECT_EQ(p.frame_count, 3);
+        EXPECT_EQ(p.anim_every, 3);
+        EXPECT_EQ(p.frame_after_sync, frame_after_sync[i]);
+        EXPECT_EQ(p.code, nullptr);
+    }
+    EXPECT_EQ(g.help.images, 10);
+    ASSERT_EQ(g.help.pane_count, 3);
+    struct Pane {
+        int32_t x, y, w, h, frame, mask, anim_every, frames;
+    };
+    const Pane panes[3] = {{39, 70, 17, 17, 0, 3, 3, 3}, {41, 43, 17, 16, 6, 7, 0, 1},
+                           {41, 94, 21, 18, 8, 9, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const PaneLayout& p = g.help.panes[i];
+        EXPECT_EQ((std::vector<int32_t>{p.x, p.y, p.w, p.h}),
+                  (std::vector<int32_t>{panes[i].x, panes[i].y, panes[i].w, panes[i].h})) << i;
+        ASSERT_EQ(p.sprite_count, 1);
+        const PaneSprite& s = p.sprites[0];
+        EXPECT_EQ(s.first_frame, panes[i].frame) << i;
+        EXPECT_EQ(s.first_mask, panes[i].mask) << i;
+        EXPECT_EQ(Pos(s.x, s.y), Pos(0, 0)) << i;
+        EXPECT_EQ(s.anim_every, panes[i].anim_every) << i;
+        EXPECT_EQ(s.frame_count, panes[i].frames) << i;
+        EXPECT_EQ(s.frame_step, 1);
+        EXPECT_EQ(s.frame_mode, k_pane_bounce);
+        EXPECT_EQ(s.code, nullptr);
+    }
+    // The bank has what the preview and the panes take.
+    if (!res_dir()) return;
+    Picture* pics[10] = {};
+    EXPECT_EQ(pic_load_bank(res_dir(), "17100.pic", 0, 10, pics, false), 10);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(pics[i], nullptr);
+        EXPECT_LE(at[i].x + pics[i]->width, 77) << "inside the preview";
+        EXPECT_LE(at[i].y + pics[i]->height, 38);
+    }
+    ASSERT_NE(pics[6], nullptr);
+    ASSERT_NE(pics[8], nullptr);
+    EXPECT_LE(pics[0]->width, 34);
+    EXPECT_LE(pics[6]->width, 34);
+    EXPECT_LE(pics[6]->height, 32);
+    EXPECT_LE(pics[8]->width, 42);
+    EXPECT_LE(pics[8]->height, 36);
+    pic_free_all(pics, 10);
+}
+
 // ---- the program, driven by the test hooks ------------------------------------------------
 
 bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
