@@ -87,12 +87,14 @@ constexpr auto vanish() { return script(hide(), wait(1), end()); }
 // Knocked back over two frames, dazed a while, then the fall.
 constexpr auto knocked(int first_dx, int second_dx) {
     return script(frame(12), wait(2), step_at_once(first_dx), frame_next(), wait(2),
-                  step_at_once(second_dx),
-                  frame_next(), wait(15), sound(k_round3_sound_falls), frame_next(),
-                  move_by(14, 0, 320), vanish());
+                  step_at_once(second_dx), frame_next(), wait(15), sound(k_round3_sound_falls),
+                  frame_next(), move_by(14, 0, 320), vanish());
 }
 
 }  // namespace
+
+static_assert(k_round3_walk_bytes == 108 && k_round3_eat_bytes == 120 && k_round3_knock_bytes == 58 &&
+              k_round3_trip_bytes == 36);
 
 // Seven strides of 29 pixels in all; the hook at 90 may turn a fed walker to
 // its eating walk. Both walks start with an empty record: a script installed
