@@ -1212,6 +1212,10 @@ TEST_F(Round2Test, ALongRunKeepsTheCountersTrue) {
         if (round2_timer(game)) {
             ++ended;
             fresh_game();
+            // Every other game starts further on, up to past the sixteenth wave.
+            const int start = ended % 2 ? (ended * 7) % 24 : 0;
+            while (game->wave < start) round2_finish_wave(game);
+            clear_walkers();
             continue;
         }
         if (round2_holding(game)) {
