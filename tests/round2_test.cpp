@@ -388,18 +388,19 @@ TEST_F(Round2Test, WalkersDropObjectsOnlyFullyInsideAndWalkingOneDrawInEight) {
     struct Case {
         const char* what;
         int32_t x;
+        bool right_edge;  // x is where its right edge stands
         bool reads;
         int max_falling;
         bool draws, may_drop;
     };
     const Case cases[] = {
-        {"inside, walking", 240, false, 1, true, true},
-        {"touching the left edge", 0, false, 1, true, true},
-        {"touching the right edge", 512, false, 1, true, true},  // x = 512 - w below
-        {"a little out on the left", -1, false, 1, false, false},
-        {"a little out on the right", 513, false, 1, false, false},
-        {"reading", 240, true, 1, true, false},
-        {"enough objects falling", 240, false, 0, true, false},
+        {"inside, walking", 240, false, false, 1, true, true},
+        {"touching the left edge", 0, false, false, 1, true, true},
+        {"touching the right edge", 512, true, false, 1, true, true},
+        {"a little out on the left", -1, false, false, 1, false, false},
+        {"a little out on the right", 513, true, false, 1, false, false},
+        {"reading", 240, false, true, 1, true, false},
+        {"enough objects falling", 240, false, false, 0, true, false},
     };
     for (const Case& c : cases) {
         int dropped = 0, tried = 0;
@@ -410,7 +411,7 @@ TEST_F(Round2Test, WalkersDropObjectsOnlyFullyInsideAndWalkingOneDrawInEight) {
             if (c.reads) bw->group = k_round2_read_right;  // counted as a reader too
             if (c.reads) ++game->readers;
             game->max_falling = c.max_falling;
-            const int32_t x = c.x == 512 ? 512 - walker_w : c.x == 513 ? 513 - walker_w : c.x;
+            const int32_t x = c.right_edge ? c.x - walker_w : c.x;
             hold_still(bw);
             place_sprite(bw, x, bw->y);
             played();
@@ -672,7 +673,7 @@ TEST_F(Round2Test, AtARowsEndAWalkerTurnsDownAndAReaderWalksOff) {
     struct Case {
         const char* what;
         int32_t kind, row;
-        int32_t x;  // just past the end: box_left 513 or box_right -1
+        int32_t edge;  // box_left heading right, box_right heading left
         int32_t kind_after, row_after;
         bool gone;
     };
@@ -697,7 +698,7 @@ TEST_F(Round2Test, AtARowsEndAWalkerTurnsDownAndAReaderWalksOff) {
         bw->frames = &game->pictures[(leftwards ? 8 : 0) + (reading ? 4 : 0)];
         if (reading) ++game->readers;
         const int32_t y = k_round2_first_row + k_round2_row_gap * c.row;
-        place_sprite(bw, c.x < 0 || c.x == 0 ? c.x - walker_w : c.x, y);
+        place_sprite(bw, leftwards ? c.edge - walker_w : c.edge, y);
         played();
         step();
         if (c.gone) {
@@ -718,7 +719,7 @@ TEST_F(Round2Test, AtARowsEndAWalkerTurnsDownAndAReaderWalksOff) {
         EXPECT_EQ(bw->frame, 0) << c.what;
         EXPECT_EQ(bw->frame_count, 4) << c.what;
         EXPECT_EQ(bw->script->code, right_after ? game->walk_right : game->walk_left) << c.what;
-        EXPECT_EQ(bw->x, c.x < 0 ? c.x - walker_w : c.x) << c.what << ": the first record waits";
+        EXPECT_EQ(bw->x, leftwards ? c.edge - walker_w : c.edge) << c.what << ": the first record waits";
         EXPECT_TRUE(played().empty()) << c.what;
     }
 }
