@@ -1203,7 +1203,7 @@ TEST(Round6Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
         int field_x = 62, field_y = 68, black = 0;
         for (int x = 62; x < 62 + 512; ++x) black += is(at(x, 68 + 330), 0, 0, 0);
         if (black < 400) field_x = 109, field_y = 104;
-        int peach = 0, hud = 0, fallers = 0;
+        int peach = 0, hud = 0, fallers = 0, beds = 0, catcher = 0;
         for (int y = field_y; y < field_y + 342; ++y)
             for (int x = field_x; x < field_x + 512; ++x) {
                 const uint8_t* p = at(x, y);
@@ -1213,9 +1213,14 @@ TEST(Round6Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
                 // right of the beds, below the clouds, above the catcher.
                 if (x >= field_x + 67 && y >= field_y + 14 && y < field_y + 260)
                     fallers += is(p, 0, 153, 204) || is(p, 255, 255, 102);
+                // The violet night nooks of the beds, the catcher's grey.
+                if (x < field_x + 67) beds += is(p, 153, 102, 204);
+                if (y >= field_y + 260 && y < field_y + 326) catcher += is(p, 136, 136, 136);
             }
         EXPECT_GT(peach, 80000) << ticks;
         EXPECT_GT(hud, 30) << ticks << ": the heads-up line";
+        EXPECT_GT(beds, 8000) << ticks;
+        EXPECT_GT(catcher, 200) << ticks;
         // By then two fallers are well in view.
         if (ticks == 200) {
             EXPECT_GT(fallers, 60) << "fallers on the field";
