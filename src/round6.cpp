@@ -140,6 +140,7 @@ int32_t hit_test_nanny_o(Sprite* self, Sprite* other, int32_t first) {
     return 1;
 }
 
+// Past the bottom a faller is gone, and a Bumblot there is missed.
 void moved_faller(Sprite* sprite) {
     if (sprite->y <= k_field_h) return;
     sprite->dead = 1;
