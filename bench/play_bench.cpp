@@ -1,6 +1,7 @@
-// One drawn frame of a game in play on the software renderer: the play state
-// ticked, the field cleared and painted by Fume Snakes, the whole field
-// uploaded again, the frame and the heads-up line drawn and presented.
+// One drawn frame of a game in play on the software renderer, as the shell
+// draws it: the play state ticked, the field cleared and painted by Fume
+// Snakes into the frame's texture, the frame and the heads-up line drawn
+// (no clear: the frame covers the window) and presented.
 // "frame_share_%" is an iteration's time as a share of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
@@ -35,8 +36,6 @@ void BM_PlayFrame(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (auto _ : state) {
             play_tick(play);
-            media_draw_color(renderer, 0, 0, 0, 255);
-            media_clear(renderer);
             play_draw(renderer, play);
             media_present(renderer);
         }
