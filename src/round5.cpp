@@ -858,11 +858,10 @@ void round5_status(Round5* game, RoundStatus* status) {
     status->label = k_game5.hud.label;
     status->label_x = k_game5.hud.label_x;
     // Bounded by the field, however large the supplies grow.
-    const int n = std::snprintf(status->counter, sizeof status->counter, "%02d-%02d-%02d",
-                                game->supply[0], game->supply[1], game->supply[2]);
-    (void)n;
-    std::snprintf(status->wave, sizeof status->wave, "%02d", std::clamp(game->wave + 1, 0, 99));
-    std::snprintf(status->time, sizeof status->time, "%02d", std::clamp(game->robots_left, 0, 99));
+    std::snprintf(status->counter, sizeof status->counter, "%02d-%02d-%02d", game->supply[0],
+                  game->supply[1], game->supply[2]);
+    std::snprintf(status->wave, sizeof status->wave, "%02d", std::clamp(game->wave + 1, 1, k_last_wave + 1));
+    std::snprintf(status->time, sizeof status->time, "%02d", game->robots_left);
     status->score = game->score;
 }
 
