@@ -14,11 +14,13 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank16000.h"
 #include "games.h"
 #include "pic.h"
+#include "play.h"
 #include "round5.h"
 #include "scene.h"
 #include "support/game_fixture.h"
@@ -965,6 +967,22 @@ TEST_F(Round5Test, TheHeadsUpCounterStaysInsideItsField) {
     EXPECT_EQ(status.label, nullptr);
     EXPECT_EQ(status.kind, 0);
     EXPECT_EQ(status.counter[0], 0);
+}
+
+TEST_F(Round5Test, TheHeadsUpLineShowsTheDroidsLeftAndNoClock) {
+    round5_add_score(game, 1234);
+    RoundStatus status;
+    round5_status(game, &status);
+    char score_text[16];
+    PlayHudItem items[k_hud_max_items];
+    const int n = play_hud_items(status, score_text, items);
+    std::vector<std::pair<std::string, int>> line;
+    for (int i = 0; i < n; ++i) line.emplace_back(items[i].text, items[i].x);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"Parts:", 32},       {"03-03-03", 75}, {"Wave:", 163},  {"01", 207},
+        {"Droids left:", 257}, {"02", 336},     {"Score:", 381}, {"001234", 425},
+    };
+    EXPECT_EQ(line, expected);
 }
 
 TEST_F(Round5Test, PumpRunsTheSceneByTheMediaClock) {
