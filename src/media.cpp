@@ -266,6 +266,38 @@ MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h) {
     return reinterpret_cast<MediaTexture*>(tex);
 }
 
+namespace {
+
+// R, G, B, A pixels to B, G, R, A (alpha kept), eight at a time as one
+// vector, then one by one.
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
+
+// By reference, so that no vector crosses a call boundary of the baseline build.
+template <typename T>
+inline void swap_red_blue_of(T& v) {
+    v = (v & 0xFF00FF00u) | ((v & 0x000000FFu) << 16) | ((v >> 16) & 0x000000FFu);
+}
+
+__attribute__((target_clones("avx2", "default"))) void swap_red_blue(uint8_t* __restrict dst,
+                                                                    const uint8_t* __restrict src,
+                                                                    int pixels) {
+    int i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 v;
+        std::memcpy(&v, src + i * 4, sizeof v);
+        swap_red_blue_of(v);
+        std::memcpy(dst + i * 4, &v, sizeof v);
+    }
+    for (; i < pixels; ++i) {
+        uint32_t v;
+        std::memcpy(&v, src + i * 4, 4);
+        swap_red_blue_of(v);
+        std::memcpy(dst + i * 4, &v, 4);
+    }
+}
+
+}  // namespace
+
 MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h) {
     if (!ren || w <= 0 || h <= 0) return nullptr;
     // In the window's own format a copy needs no conversion, and without
@@ -302,8 +334,18 @@ bool media_texture_update_rect(MediaTexture* tex, int x, int y, int w, int h, co
     void* pixels = nullptr;
     int dst_pitch = 0;
     if (SDL_LockTexture(sdl(tex), &rect, &pixels, &dst_pitch) != 0) return false;
-    const bool ok = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba, pitch, format, pixels,
-                                      dst_pitch) == 0;
+    bool ok = true;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // B, G, R, X in memory: the red and blue bytes swap places, in a
+        // loop the compiler widens (SDL's general converter goes pixel by pixel).
+        for (int row = 0; row < h; ++row) {
+            swap_red_blue(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(row) * dst_pitch,
+                          static_cast<const uint8_t*>(rgba) + static_cast<ptrdiff_t>(row) * pitch, w);
+        }
+    } else {
+        ok = SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ABGR8888, rgba, pitch, format, pixels,
+                               dst_pitch) == 0;
+    }
     SDL_UnlockTexture(sdl(tex));
     return ok;
 }
