@@ -1336,12 +1336,16 @@ struct Monkey {
 
 TEST_F(Round4Test, ALongRunWithHeldButtonsKeepsTheCountersTrue) {
     Monkey monkey;
-    int waves = 0, ended = 0;
-    for (int n = 0; n < 60000; ++n) {
+    int waves = 0, ended = 0, far_updates = 0;
+    for (int n = 0; n < 150000; ++n) {
         monkey.play(game);
         if (round4_timer(game)) {
             ++ended;
             fresh_game();
+            // Every other game starts far on, where bursts fill the slots
+            // and fungi crawl fast.
+            const int far = ended % 2 ? 10 + static_cast<int>(monkey.next() % 89) : 0;
+            for (int w = 0; w < far; ++w) round4_finish_wave(game);
             continue;
         }
         if (round4_holding(game)) {
@@ -1349,6 +1353,7 @@ TEST_F(Round4Test, ALongRunWithHeldButtonsKeepsTheCountersTrue) {
             round4_add_score(game, 100);
             round4_finish_wave(game);
         }
+        far_updates += game->wave >= 10;
         // Fungi that reached the anchor stay counted; the release adds one
         // to the cords eaten.
         const bool released = !game->ship || game->ship->group == k_round4_released;
@@ -1380,6 +1385,7 @@ TEST_F(Round4Test, ALongRunWithHeldButtonsKeepsTheCountersTrue) {
         }
     }
     EXPECT_GT(waves, 5) << "the run got past some waves";
+    EXPECT_GT(far_updates, 5000) << "and a good part of it far on";
     EXPECT_GT(ended, 0) << "and to the end of a game";
 }
 
