@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_test_font.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -594,6 +595,73 @@ bool media_load_file(const char* path, std::vector<uint8_t>* out) {
     if (failed) return false;
     out->swap(data);
     return true;
+}
+
+namespace {
+
+// After a rename, the folder's own record reaches the disk as well.
+void sync_folder_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder =
+        slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool write_all(int fd, const uint8_t* p, size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool media_save_file(const char* path, const void* data, size_t size) {
+    if (!path || !path[0] || (!data && size > 0)) {
+        SDL_SetError("no file given");
+        return false;
+    }
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        set_errno_error(temp.c_str());
+        return false;
+    }
+    bool ok = write_all(fd, static_cast<const uint8_t*>(data), size);
+    // Some file systems cannot sync; the data is still written.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) ok = false;
+    if (!ok) set_errno_error(temp.c_str());
+    if (::close(fd) != 0 && ok) {
+        set_errno_error(temp.c_str());
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path) != 0) {
+        set_errno_error(path);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    sync_folder_of(path);
+    return true;
+}
+
+bool media_remove_file(const char* path) {
+    if (!path || !path[0]) {
+        SDL_SetError("no file given");
+        return false;
+    }
+    if (::unlink(path) == 0 || errno == ENOENT) return true;
+    set_errno_error(path);
+    return false;
 }
 
 bool media_path_exists(const char* path) {

@@ -173,6 +173,13 @@ bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8
 
 // ---- files and folders ----------------------------------------------------
 bool media_load_file(const char* path, std::vector<uint8_t>* out); // false: see media_error
+// Writes `size` bytes to a fresh file "<path>.XXXXXX" beside `path`, syncs it,
+// renames it over `path` and syncs the folder, so a failed or interrupted save
+// never touches the file already there. False on failure (see media_error),
+// with the temporary file removed.
+bool media_save_file(const char* path, const void* data, size_t size);
+// Removes a file; true when it is gone, also when there was none.
+bool media_remove_file(const char* path);
 bool media_path_exists(const char* path);
 std::string media_current_dir();   // ends with '/'; empty on failure
 std::string media_base_dir();      // the program's folder, ends with '/'; empty on failure

@@ -1,10 +1,6 @@
 #include "scores.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -143,44 +139,6 @@ void append_list(std::string* out, const char* head, int number, const ScoreList
     *out += '\n';
 }
 
-// After a rename, the folder's own record reaches the disk as well.
-void sync_folder(const char* path) {
-    std::string folder(path);
-    const size_t slash = folder.rfind('/');
-    if (slash == std::string::npos) return;
-    folder.resize(slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes `text` to a fresh file beside `path` and only then puts it in place,
-// so a failed or interrupted write never touches the file already there.
-bool replace_file(const char* path, const std::string& text) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    std::FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        std::remove(temp.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    // Some file systems cannot sync; the data is still written.
-    if (ok && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != ENOTSUP) ok = false;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    sync_folder(path);
-    return true;
-}
-
 }  // namespace
 
 int scores_today() {
@@ -297,7 +255,8 @@ int scores_qualifies(ScoreBook* book, int game, int32_t score, int today) {
 
 bool save_file(const ScoreBook* book) {
     if (!book || !book->path[0]) return false;
-    if (replace_file(book->path, scores_format(book))) return true;
+    const std::string text = scores_format(book);
+    if (media_save_file(book->path, text.data(), text.size())) return true;
     media_log("could not write %s", book->path);
     return false;
 }
@@ -333,7 +292,7 @@ void scores_erase_all(ScoreBook* book) {
     if (!book) return;
     scores_init_lists(book, scores_today());
     scores_clear_ranks(book);
-    if (book->path[0]) std::remove(book->path);
+    if (book->path[0]) media_remove_file(book->path);
 }
 
 // ---- the overlays ---------------------------------------------------------------

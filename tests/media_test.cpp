@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,42 @@ TEST(MediaFiles, LoadsWholeFilesAndSaysWhyNot) {
     EXPECT_TRUE(media_path_exists(tmp.path.c_str()));
     EXPECT_FALSE(media_path_exists((tmp.path / "missing").c_str()));
     EXPECT_FALSE(media_path_exists(nullptr));
+}
+
+TEST(MediaFiles, SavesByReplacingWholeAndRemoves) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const fs::path file = tmp.path / "list.txt";
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : fs::directory_iterator(tmp.path)) out.push_back(item.path().filename());
+        return out;
+    };
+    auto read = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string first = "first version\n", second(70000, 'b');
+    ASSERT_TRUE(media_save_file(file.c_str(), first.data(), first.size())) << media_error();
+    EXPECT_EQ(read(), first);
+    ASSERT_TRUE(media_save_file(file.c_str(), second.data(), second.size())) << media_error();
+    EXPECT_EQ(read(), second);
+    ASSERT_TRUE(media_save_file(file.c_str(), nullptr, 0)) << media_error();
+    EXPECT_EQ(read(), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"list.txt"});
+
+    // A folder that is not there: nothing is written and nothing is left.
+    const fs::path lost = tmp.path / "missing" / "list.txt";
+    EXPECT_FALSE(media_save_file(lost.c_str(), first.data(), first.size()));
+    EXPECT_NE(std::string(media_error()).find("No such file"), std::string::npos) << media_error();
+    EXPECT_FALSE(media_save_file(nullptr, first.data(), first.size()));
+
+    EXPECT_TRUE(media_remove_file(file.c_str()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(media_remove_file(file.c_str()));  // already gone
+    fs::create_directories(tmp.path / "sub" / "inner");
+    EXPECT_FALSE(media_remove_file((tmp.path / "sub").c_str()));  // a folder stays
+    EXPECT_TRUE(fs::exists(tmp.path / "sub" / "inner"));
 }
 
 TEST(MediaFiles, FoldersEndWithASlash) {
