@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_test_font.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -507,18 +509,87 @@ void media_stream_free(MediaStream* s) {
     delete s;
 }
 
-bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples) {
-    if (!path || !fmt || !samples) return false;
+namespace {
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Whether every chunk of a RIFF WAVE file lies inside the data: SDL reserves
+// what a chunk claims before it reads, so a 300-byte file claiming 2 GB would
+// cost 2 GB. A RIFF length of 0 is taken as "up to the end", as SDL takes it.
+bool wav_chunks_fit(const uint8_t* data, size_t size) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        return true;  // not a WAV at all: SDL says so without reserving anything
+    }
+    const uint32_t riff = le32(data + 4);
+    if (riff > size - 8) return false;
+    const size_t end = riff == 0 ? size : 8 + size_t{riff};
+    size_t at = 12;
+    while (end - at >= 8) {
+        const uint32_t length = le32(data + at + 4);
+        if (length > end - at - 8) return false;
+        at += 8 + size_t{length} + (length & 1);  // chunks are padded to even lengths
+        if (at >= end) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool media_wav_decode(const uint8_t* data, size_t size, MediaAudioFormat* fmt,
+                      std::vector<uint8_t>* samples, bool* overrun) {
+    if (overrun) *overrun = false;
+    if (!fmt || !samples || (!data && size > 0)) return false;
+    if (!wav_chunks_fit(data, size)) {
+        SDL_SetError("a chunk runs past the end of the file");
+        if (overrun) *overrun = true;
+        return false;
+    }
+    if (size > static_cast<size_t>(INT_MAX)) {
+        SDL_SetError("file too large");
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) return false;
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path, &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
     fmt->format = spec.format;
     fmt->channels = spec.channels;
     fmt->rate = spec.freq;
     samples->assign(buf, buf + len);
     SDL_FreeWAV(buf);
     return true;
+}
+
+bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples,
+                    bool* refused) {
+    if (refused) *refused = false;
+    if (!path || !fmt || !samples) return false;
+    std::vector<uint8_t> file;
+    if (!media_load_file(path, &file, MEDIA_FILE_LIMIT, refused)) return false;
+    bool overrun = false;
+    if (media_wav_decode(file.data(), file.size(), fmt, samples, &overrun)) return true;
+    if (overrun) {
+        media_log("could not read %s: %s", path, media_error());
+        if (refused) *refused = true;
+    }
+    return false;
+}
+
+size_t media_audio_u8_mono_length(const MediaAudioFormat& fmt, size_t bytes) {
+    if (fmt.format == MEDIA_AUDIO_U8 && fmt.channels == 1 && fmt.rate == MEDIA_AUDIO_RATE) {
+        return bytes;
+    }
+    const uint64_t frame = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(fmt.format) / 8) *
+                           static_cast<uint64_t>(std::max(fmt.channels, 0));
+    if (frame == 0 || fmt.rate <= 0) return 0;
+    const uint64_t frames = bytes / frame;
+    const uint64_t rate = static_cast<uint64_t>(fmt.rate);
+    // frames * 11025 stays far inside 64 bits for any buffer that fits in memory.
+    return static_cast<size_t>((frames * MEDIA_AUDIO_RATE + rate - 1) / rate);
 }
 
 bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8_t>& in,
@@ -573,26 +644,89 @@ bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8
 }
 
 // ---- files and folders ----------------------------------------------------
-bool media_load_file(const char* path, std::vector<uint8_t>* out) {
+namespace {
+
+// Logs a file that is there but not read, and says why in media_error().
+void refuse(const char* path, const char* why, bool* refused) {
+    SDL_SetError("%s: %s", path, why);
+    media_log("could not read %s: %s", path, why);
+    if (refused) *refused = true;
+}
+
+std::string limit_text(size_t limit) {
+    char text[48];
+    if (limit >= (size_t{1} << 20) && limit % (size_t{1} << 20) == 0) {
+        std::snprintf(text, sizeof text, "larger than %zu MiB", limit >> 20);
+    } else {
+        std::snprintf(text, sizeof text, "larger than %zu bytes", limit);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, bool* refused) {
+    if (refused) *refused = false;
     if (!path || !out) {
         SDL_SetError("no file given");
         return false;
     }
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    // Looked at before opening, so a device or a pipe is never opened.
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        const int why = errno;
+        struct stat link;
+        if (why == ENOENT && ::lstat(path, &link) == 0) {
+            refuse(path, "a link to nothing", refused);
+        } else {
+            errno = why;
+            set_errno_error(path);
+        }
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(path, "not a regular file", refused);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        refuse(path, limit_text(limit).c_str(), refused);
+        return false;
+    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         set_errno_error(path);
         return false;
     }
+    // The name may have been pointed elsewhere since it was looked at.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        refuse(path, "not a regular file", refused);
+        return false;
+    }
     std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(opened.st_size), limit)));
     uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    bool failed = false, too_large = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            set_errno_error(path);
+            failed = true;
+            break;
+        }
+        if (got == 0) break;
+        // A file still growing is read no further than the limit.
+        if (static_cast<size_t>(got) > limit - data.size()) {
+            too_large = true;
+            break;
+        }
         data.insert(data.end(), chunk, chunk + got);
     }
-    const bool failed = std::ferror(f) != 0;
-    if (failed) set_errno_error(path);
-    std::fclose(f);
-    if (failed) return false;
+    ::close(fd);
+    if (too_large) refuse(path, limit_text(limit).c_str(), refused);
+    if (failed || too_large) return false;
     out->swap(data);
     return true;
 }
@@ -652,6 +786,33 @@ bool media_save_file(const char* path, const void* data, size_t size) {
     }
     sync_folder_of(path);
     return true;
+}
+
+int media_remove_save_leftovers(const char* path) {
+    if (!path || !path[0]) return 0;
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder =
+        slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string("./");
+    const std::string name = std::string(slash ? slash + 1 : path) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        // mkstemp's six letters or digits after the name and a dot, nothing else.
+        const char* leaf = entry->d_name;
+        if (std::strncmp(leaf, name.c_str(), name.size()) != 0) continue;
+        const char* tail = leaf + name.size();
+        if (std::strlen(tail) != 6 ||
+            !std::all_of(tail, tail + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            continue;
+        }
+        const std::string full = folder + leaf;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool media_remove_file(const char* path) {

@@ -164,20 +164,43 @@ struct MediaAudioFormat {
 };
 enum : int { MEDIA_AUDIO_U8 = 0x0008 };  // unsigned 8-bit samples
 
-// Loads a WAV file: its format and its raw sample bytes.
-bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples);
+// Reads a WAV file held in memory: its format and its raw sample bytes. Before
+// the platform sees the data, every chunk must fit inside it; *overrun, when
+// given, tells a chunk that claims more bytes than there are.
+bool media_wav_decode(const uint8_t* data, size_t size, MediaAudioFormat* fmt,
+                      std::vector<uint8_t>* samples, bool* overrun = nullptr);
+// Loads a WAV file as media_load_file reads a resource, then decodes it. A
+// file refused by media_load_file or with a chunk running past its end logs
+// one line "could not read <path>: <why>" and sets *refused when given.
+bool media_wav_load(const char* path, MediaAudioFormat* fmt, std::vector<uint8_t>* samples,
+                    bool* refused = nullptr);
+// The length media_audio_to_u8_mono gives for `bytes` of samples in `fmt`, to
+// within a sample or so of resampling; 0 for a format it cannot convert.
+size_t media_audio_u8_mono_length(const MediaAudioFormat& fmt, size_t bytes);
 // Converts samples of any format to unsigned 8-bit mono at 11025 Hz, rounding
 // as clamp(lrint(f * 128) + 128, 0, 255).
 bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8_t>& in,
                             std::vector<uint8_t>* out);
 
 // ---- files and folders ----------------------------------------------------
-bool media_load_file(const char* path, std::vector<uint8_t>* out); // false: see media_error
+// The most a resource file may hold.
+constexpr size_t MEDIA_FILE_LIMIT = size_t{64} << 20;
+// Reads a whole regular file of at most `limit` bytes into *out (untouched on
+// failure; media_error says why). A file that is there but is refused (a
+// device, a pipe, a folder, a link to nothing, larger than the limit) is never
+// read and logs one line "could not read <path>: <why>"; *refused, when
+// given, tells such a refusal from a plain absence.
+bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit = MEDIA_FILE_LIMIT,
+                     bool* refused = nullptr);
 // Writes `size` bytes to a fresh file "<path>.XXXXXX" beside `path`, syncs it,
 // renames it over `path` and syncs the folder, so a failed or interrupted save
 // never touches the file already there. False on failure (see media_error),
 // with the temporary file removed.
 bool media_save_file(const char* path, const void* data, size_t size);
+// Removes what interrupted saves of `path` left behind: the regular files of
+// its folder named "<name>.XXXXXX" as media_save_file names its temporary
+// files (six letters or digits). Nothing else is touched. Returns how many.
+int media_remove_save_leftovers(const char* path);
 // Removes a file; true when it is gone, also when there was none.
 bool media_remove_file(const char* path);
 bool media_path_exists(const char* path);

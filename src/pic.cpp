@@ -361,6 +361,11 @@ Picture* pic_decode_ppic(const uint8_t* data, uint64_t size, int32_t index) {
     const uint32_t padded = (row_bytes + 3) & ~3u;
     if ((header & 0x8000) || !(row_word & 0x8000)) return nullptr;
     if (w == 0 || h == 0 || row_bytes == 0 || w > 2 * padded) return nullptr;
+    // A few bytes of runs can describe gigabytes, of pixels or of byte columns
+    // far wider than the image; nothing the program shows is near these sizes.
+    if (uint64_t{w} * h > k_pic_max_pixels || uint64_t{row_bytes} * h > k_pic_max_pixels) {
+        return nullptr;
+    }
 
     // Byte columns past row_bytes stay zero, so they are never stored: a byte
     // column beyond the data reads as index 0 (white).
@@ -517,8 +522,9 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
     if (!root || !file) return 0;
     const std::string path = bank_path(root, "PPIC", file);
     std::vector<uint8_t> bytes;
-    if (!media_load_file(path.c_str(), &bytes)) {
-        if (log) media_log("could not read %s: %s", path.c_str(), media_error());
+    bool refused = false;  // already logged by the media layer
+    if (!media_load_file(path.c_str(), &bytes, MEDIA_FILE_LIMIT, &refused)) {
+        if (log && !refused) media_log("could not read %s: %s", path.c_str(), media_error());
         return 0;
     }
     int decoded = 0;

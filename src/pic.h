@@ -22,8 +22,14 @@ struct PicColor {
 };
 extern const PicColor k_pal[16];
 
+// The most pixels a decoded image may have: 16 MiB of R, G, B, A, 13 frames'
+// worth. Its packed byte columns (row bytes x height) are held to as many bytes.
+constexpr uint64_t k_pic_max_pixels = 4194304;
+
 // Decodes image `index` (negative means 0) of a whole picture file. Null on
-// any failure; never reads outside data[0, size) and leaves nothing allocated.
+// any failure, also for an image over k_pic_max_pixels (refused before
+// anything is allocated); never reads outside data[0, size) and leaves
+// nothing allocated.
 Picture* pic_decode_ppic(const uint8_t* data, uint64_t size, int32_t index);
 
 // A 16-colour image for the encoder: one palette index (0..15) per pixel,
@@ -76,5 +82,5 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
 void pic_free_all(Picture** pics, int count);
 
 // Reads "<root>/ZVCOLOR/<type>/<file>" (type "PPIC" or "PPCT") and decodes
-// image `index`; null on any failure, nothing logged.
+// image `index`; null on any failure, nothing logged but a refused file.
 Picture* pic_load_resource(const char* root, const char* type, const char* file, int index);

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr const char k_file_name[] = "ZORVEX.HI";
+constexpr size_t k_file_limit = size_t{4} << 20;  // twelve full lists take under 5 KB
 constexpr const char k_daily_head[] = "[Daily High Scores]\n";
 constexpr const char k_all_time_head[] = "[All Time High Scores]\n";
 constexpr int k_daily_base = 1001;     // "List1001" is game 1's daily list
@@ -176,8 +177,12 @@ ScoreBook* scores_open(MediaRenderer* renderer, const char* root) {
     const int today = scores_today();
     scores_init_lists(book, today);
     std::vector<uint8_t> data;
-    if (book->path[0] && media_load_file(book->path, &data)) {
-        scores_parse(book, data.data(), data.size(), today);
+    if (book->path[0]) {
+        media_remove_save_leftovers(book->path);
+        // A file refused as too large or not a file at all reads as unreadable.
+        if (media_load_file(book->path, &data, k_file_limit)) {
+            scores_parse(book, data.data(), data.size(), today);
+        }
     }
     load_overlays(book, root);
     return book;

@@ -1,5 +1,6 @@
 #include "sound.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +19,8 @@ constexpr int32_t k_full = 65535;
 constexpr int32_t k_amp[k_steps] = {0,     8192,  12288, 16384, 20480,
                                     24576, 32768, 40960, 49152, k_full};
 constexpr int64_t k_tail_ms = 80;  // a clip counts as sounding a little past its length
+// A converted clip longer than this (about 25 minutes) is left out.
+constexpr size_t k_clip_limit = size_t{16} << 20;
 
 // What the output stream plays: unsigned 8-bit, one channel, 11025 per second.
 constexpr MediaAudioFormat spec = {MEDIA_AUDIO_U8, 1, MEDIA_AUDIO_RATE};
@@ -40,6 +43,24 @@ int cache_next = 0;
 int busy = 0;
 int64_t done_at = 0;
 int volume_step = 9;
+// Clips whose files were refused: not read again, nor logged again, until the
+// service closes. Round-robin like the cache.
+int32_t refused[k_slots];
+int refused_n = 0;
+int refused_next = 0;
+
+bool was_refused(int id) {
+    return std::find(refused, refused + refused_n, id) != refused + refused_n;
+}
+
+void remember_refused(int id) {
+    if (refused_n < k_slots) {
+        refused[refused_n++] = id;
+    } else {
+        refused[refused_next] = id;
+        refused_next = (refused_next + 1) % k_slots;
+    }
+}
 
 int64_t now() { return static_cast<int64_t>(clock_ms()); }
 
@@ -65,11 +86,19 @@ const Clip* load_clip(int id) {
     for (int i = 0; i < cache_n; ++i) {
         if (cache[i].id == id && !cache[i].data.empty()) return &cache[i];
     }
-    if (!res_root) return nullptr;
+    if (!res_root || was_refused(id)) return nullptr;
     MediaAudioFormat fmt;
     std::vector<uint8_t> samples;
     const std::string path = clip_path(id);
-    if (!media_wav_load(path.c_str(), &fmt, &samples) || samples.empty()) {
+    bool refused_file = false;
+    if (!media_wav_load(path.c_str(), &fmt, &samples, &refused_file) || samples.empty()) {
+        if (refused_file) remember_refused(id);
+        return nullptr;
+    }
+    if (media_audio_u8_mono_length(fmt, samples.size()) > k_clip_limit) {
+        media_log("sound: %s left out: longer than %zu MiB once converted", path.c_str(),
+                  k_clip_limit >> 20);
+        remember_refused(id);
         return nullptr;
     }
 
@@ -139,6 +168,8 @@ void sound_close() {
     stream = nullptr;
     for (Clip& clip : cache) clip = Clip{};
     res_root.reset();
+    refused_n = 0;
+    refused_next = 0;
     cache_n = 0;
     cache_next = 0;
     busy = 0;

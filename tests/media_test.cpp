@@ -14,6 +14,7 @@
 
 #include "media.h"
 #include "support/headless_screen.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,128 @@ TEST(MediaAudio, BadFormatsAndTornFramesAreRefusedOrTrimmed) {
     EXPECT_EQ(out, (std::vector<uint8_t>{128, 192}));
 }
 
+// A WAV file in memory from its chunks; a length of -1 is counted.
+struct WavChunk {
+    std::string tag;
+    std::string body;
+    int64_t length = -1;
+};
+
+void put_le32(std::string* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string fmt_body(int channels, int rate, int bits) {
+    std::string body;
+    const uint32_t block = static_cast<uint32_t>(channels * bits / 8);
+    body += std::string("\x01\x00", 2);  // PCM
+    body += static_cast<char>(channels);
+    body += '\0';
+    put_le32(&body, static_cast<uint32_t>(rate));
+    put_le32(&body, static_cast<uint32_t>(rate) * block);
+    body += static_cast<char>(block);
+    body += '\0';
+    body += static_cast<char>(bits);
+    body += '\0';
+    return body;
+}
+
+std::vector<uint8_t> wav_of(const std::vector<WavChunk>& chunks, int64_t riff_length = -1) {
+    std::string body = "WAVE";
+    for (const WavChunk& c : chunks) {
+        body += c.tag;
+        put_le32(&body, static_cast<uint32_t>(c.length < 0 ? static_cast<int64_t>(c.body.size()) : c.length));
+        body += c.body;
+        if (c.body.size() % 2) body += '\0';
+    }
+    std::string file = "RIFF";
+    put_le32(&file, static_cast<uint32_t>(riff_length < 0 ? static_cast<int64_t>(body.size()) : riff_length));
+    file += body;
+    return std::vector<uint8_t>(file.begin(), file.end());
+}
+
+TEST(MediaAudio, WavChunksMustFitTheFile) {
+    const std::string samples(251, '\x90');
+    const WavChunk fmt{"fmt ", fmt_body(1, MEDIA_AUDIO_RATE, 8)};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool decodes;
+        bool overrun;
+    };
+    const Case cases[] = {
+        {"a plain clip", wav_of({fmt, {"data", samples}}), true, false},
+        {"an odd chunk with its pad byte before the data",
+         wav_of({fmt, {"LIST", "abc"}, {"data", samples}}), true, false},
+        {"the whole file as the RIFF length 0", wav_of({fmt, {"data", samples}}, 0), true, false},
+        {"a data chunk claiming 2 GB", wav_of({fmt, {"data", samples, 0x7FFFFFFF}}), false, true},
+        {"a data chunk one byte past the end", wav_of({fmt, {"data", samples, 253}}), false, true},
+        {"a format chunk claiming 4 GB", wav_of({{"fmt ", fmt.body, 0xFFFFFFFF}, {"data", samples}}),
+         false, true},
+        {"an unknown chunk running past the end", wav_of({fmt, {"junk", "x", 1000}, {"data", samples}}),
+         false, true},
+        {"a RIFF length past the end", wav_of({fmt, {"data", samples}}, 10000), false, true},
+        {"not a WAV at all", std::vector<uint8_t>(303, 'x'), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaAudioFormat got;
+        std::vector<uint8_t> out = {7};
+        bool overrun = !c.overrun;
+        ASSERT_EQ(media_wav_decode(c.file.data(), c.file.size(), &got, &out, &overrun), c.decodes)
+            << media_error();
+        EXPECT_EQ(overrun, c.overrun);
+        if (!c.decodes) continue;
+        EXPECT_EQ(got.format, MEDIA_AUDIO_U8);
+        EXPECT_EQ(got.channels, 1);
+        EXPECT_EQ(got.rate, MEDIA_AUDIO_RATE);
+        EXPECT_EQ(out, std::vector<uint8_t>(samples.begin(), samples.end()));
+    }
+
+    // From a file, the overrun is a refusal with its line.
+    TempDir tmp;
+    const fs::path path = tmp.path / "long.wav";
+    const std::vector<uint8_t> bad = wav_of({fmt, {"data", samples, 0x7FFFFFFF}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()),
+                                                static_cast<std::streamsize>(bad.size()));
+    MediaAudioFormat got;
+    std::vector<uint8_t> out;
+    bool refused = false;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(media_wav_load(path.c_str(), &got, &out, &refused));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(log.find("could not read " + path.string() + ": a chunk runs past the end"),
+              std::string::npos)
+        << log;
+}
+
+// The length foretold before converting is the length the conversion gives.
+TEST(MediaAudio, ConvertedLengthIsKnownBeforehand) {
+    struct Case {
+        MediaAudioFormat fmt;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {{MEDIA_AUDIO_U8, 1, MEDIA_AUDIO_RATE}, 1001},
+        {{k_s16, 2, 44100}, 44100 * 4 + 3},
+        {{k_s16, 1, 22050}, 2 * 12345},
+        {{MEDIA_AUDIO_U8, 1, 8000}, 8000},
+        {{k_f32, 2, 48000}, 8 * 4800},
+        {{MEDIA_AUDIO_U8, 1, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fmt.format) + " " + std::to_string(c.fmt.channels) + " x " +
+                     std::to_string(c.fmt.rate));
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(media_audio_to_u8_mono(c.fmt, std::vector<uint8_t>(c.bytes), &out)) << media_error();
+        EXPECT_NEAR(static_cast<double>(media_audio_u8_mono_length(c.fmt, c.bytes)),
+                    static_cast<double>(out.size()), 2.0);
+    }
+    EXPECT_EQ(media_audio_u8_mono_length({k_s16, 0, 44100}, 100), 0u);
+    EXPECT_EQ(media_audio_u8_mono_length({k_s16, 1, 0}, 100), 0u);
+}
+
 TEST(MediaAudio, TheQueueTakesAndClears) {
     ASSERT_TRUE(media_init_audio()) << media_error();
     MediaStream* s = media_stream_open();
@@ -224,6 +347,63 @@ TEST(MediaFiles, LoadsWholeFilesAndSaysWhyNot) {
     EXPECT_TRUE(media_path_exists(tmp.path.c_str()));
     EXPECT_FALSE(media_path_exists((tmp.path / "missing").c_str()));
     EXPECT_FALSE(media_path_exists(nullptr));
+}
+
+// Each special file is refused without being opened as data, with one line
+// saying why; a plain absence logs nothing.
+TEST(MediaFiles, SpecialFilesAreRefusedWithOneLine) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const size_t limit = 4096;
+    for (const SpecialFile& special : special_files()) {
+        SCOPED_TRACE(special.what);
+        const std::string path = (tmp.path / "file").string();
+        ASSERT_TRUE(special_file_make(special.kind, path, limit));
+        std::vector<uint8_t> out = {9};
+        bool refused = false;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(media_load_file(path.c_str(), &out, limit, &refused));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(out, std::vector<uint8_t>{9});
+        const std::string line = special_file_line(special, path);
+        ASSERT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("could not read", log.find(line) + 1), std::string::npos) << log;
+        EXPECT_NE(std::string(media_error()).find(special.reason), std::string::npos);
+    }
+
+    // The limit itself is allowed, and so is a link to a regular file.
+    const fs::path exact = tmp.path / "exact";
+    std::ofstream(exact, std::ios::binary) << std::string(limit, 'e');
+    fs::create_symlink(exact, tmp.path / "link");
+    for (const fs::path& path : {exact, tmp.path / "link"}) {
+        std::vector<uint8_t> out;
+        bool refused = true;
+        EXPECT_TRUE(media_load_file(path.c_str(), &out, limit, &refused)) << path;
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(out.size(), limit);
+    }
+    bool refused = true;
+    std::vector<uint8_t> out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(media_load_file((tmp.path / "missing").c_str(), &out, limit, &refused));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(refused);
+}
+
+TEST(MediaFiles, ResourcesStopAt64MiB) {
+    TempDir tmp;
+    const fs::path big = tmp.path / "big.pic";
+    ASSERT_TRUE(special_file_make(SPECIAL_OVERSIZED, big.string(), MEDIA_FILE_LIMIT));
+    std::vector<uint8_t> out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(media_load_file(big.c_str(), &out));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not read " + big.string() +
+                                                          ": larger than 64 MiB"),
+              std::string::npos);
+    fs::resize_file(big, MEDIA_FILE_LIMIT);  // sparse: no disk space taken
+    ASSERT_TRUE(media_load_file(big.c_str(), &out));
+    EXPECT_EQ(out.size(), MEDIA_FILE_LIMIT);
 }
 
 TEST(MediaFiles, SavesByReplacingWholeAndRemoves) {

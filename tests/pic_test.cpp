@@ -364,6 +364,56 @@ TEST(PicEncode, RefusesBadImages) {
     expect_same(widest, decode(pic_encode_ppic(&widest, 1)).get());
 }
 
+// ---- size limits ---------------------------------------------------------------------
+
+// A record of `row_bytes` byte columns of `height` rows, each made of group
+// repeats and one run: a few bytes per column however tall it is.
+Record tall(uint32_t row_bytes, uint32_t width, uint32_t height) {
+    Bytes column;
+    for (uint32_t left = height; left > 0;) {
+        if (left >= 16) {
+            const uint32_t times = std::min<uint32_t>(left / 16, 4095);
+            column.insert(column.end(), {0, static_cast<uint8_t>(0xF0 | (times >> 8)),
+                                         static_cast<uint8_t>(times & 0xFF)});
+            column.insert(column.end(), 16, 0x5a);
+            left -= times * 16;
+        } else {
+            column.insert(column.end(), {static_cast<uint8_t>(-static_cast<int>(left)), 0x5a});
+            left = 0;
+        }
+    }
+    Bytes data;
+    for (uint32_t c = 0; c < row_bytes; ++c) data.insert(data.end(), column.begin(), column.end());
+    return rec(row_bytes, width, height, std::move(data));
+}
+
+TEST(PicDecode, ImagesOverThePixelLimitAreRefused) {
+    struct Case {
+        uint32_t row_bytes, width, height;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {1024, 2048, 2048, true},     // exactly the limit
+        {1024, 2048, 2049, false},    // one row more
+        {1024, 2048, 65535, false},   // a 22 KB file describing 134 M pixels
+        {16383, 32766, 128, true},    // the widest row at 4 M pixels
+        {1, 2, 65535, true},
+        {16383, 2, 65535, false},     // few pixels, but a gigabyte of byte columns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.row_bytes) + " row bytes");
+        const Bytes file = file_of({tall(c.row_bytes, c.width, c.height)});
+        const PicPtr pic = decode(file);
+        ASSERT_EQ(pic != nullptr, c.decodes);
+        if (!pic) continue;
+        EXPECT_EQ(pic->width, static_cast<int32_t>(c.width));
+        EXPECT_EQ(pic->height, static_cast<int32_t>(c.height));
+        EXPECT_EQ(index_at(*pic, 0, 0), 5);
+        EXPECT_EQ(index_at(*pic, static_cast<int>(c.width) - 1, static_cast<int>(c.height) - 1), 10);
+    }
+}
+
 // ---- damaged input ------------------------------------------------------------------
 
 TEST(PicDecode, EveryPrefixFailsOrDecodes) {

@@ -27,6 +27,7 @@
 #include "support/bank_write.h"
 #include "support/headless_screen.h"
 #include "support/sound_spy.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "text.h"
@@ -547,6 +548,74 @@ TEST_F(ScoreFile, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_EQ(folder_names(), std::vector<std::string>{"ZORVEX.HI"});
     open();
     EXPECT_EQ(book_summary(*book), "D6:Ann=500; A6:Ann=500;");
+}
+
+// A score file that is not a file, or far too large, reads as an unreadable
+// one, with one line saying why: the lists start empty, and the next save puts
+// a real file in its place (a folder, which cannot be replaced, keeps the lists
+// in memory).
+TEST_F(ScoreFile, SpecialFilesReadAsUnreadableAndSavingGoesOn) {
+    ::alarm(60);  // a pipe opened for reading would wait for a writer forever
+    for (const SpecialFile& special : special_files()) {
+        SCOPED_TRACE(special.what);
+        SetUp();
+        ASSERT_TRUE(special_file_make(special.kind, file().string(), size_t{4} << 20));
+        testing::internal::CaptureStderr();
+        open();
+        std::string log = testing::internal::GetCapturedStderr();
+        std::string line = special_file_line(special, file().string());
+        if (special.kind == SPECIAL_OVERSIZED) line += " 4 MiB";
+        ASSERT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("could not", log.find(line) + 1), std::string::npos) << log;
+        EXPECT_EQ(book_summary(*book), "");
+
+        testing::internal::CaptureStderr();
+        commit(2, 70, "Ann");
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(book_summary(*book), "D2:Ann=70; A2:Ann=70;");
+        if (special.kind == SPECIAL_FOLDER) {
+            EXPECT_NE(log.find("could not write " + file().string()), std::string::npos) << log;
+            EXPECT_TRUE(fs::is_directory(file()));
+            continue;
+        }
+        EXPECT_EQ(log, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+        open();
+        EXPECT_EQ(book_summary(*book), "D2:Ann=70; A2:Ann=70;");
+    }
+    ::alarm(0);
+}
+
+// Opening removes what interrupted saves left, and only that.
+TEST_F(ScoreFile, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
+    const std::vector<std::string> leftovers = {"ZORVEX.HI.a1B2c3", "ZORVEX.HI.XXXXXX",
+                                                "ZORVEX.HI.000000"};
+    const std::vector<std::string> kept = {
+        "ZORVEX.HI",          "ZORVEX.HI.a1B2c",   "ZORVEX.HI.a1B2c3d", "ZORVEX.HI.a1-2c3",
+        "ZORVEX.HI.bak",      "ZORVEX.HIa1B2c3",   "zorvex.hi.a1B2c3",  "OTHER.HI.a1B2c3",
+        "ZORVEX.HI.a1B2c3~",  "xZORVEX.HI.a1B2c3",
+    };
+    for (const std::string& name : leftovers) write_all(folder / name, "List1001=Old=1;\n");
+    for (const std::string& name : kept) write_all(folder / name, "List2001=Keep=5;\n");
+    fs::create_directory(folder / "ZORVEX.HI.dir123");  // not a file
+    write_all(folder / "ZORVEX.HI.dir123" / "inside", "kept");
+    fs::create_directory(folder / "sub");
+    write_all(folder / "sub" / "ZORVEX.HI.abcdef", "kept");  // another folder
+    write_all(temp_root / "outside", "kept");
+    fs::create_symlink(temp_root / "outside", folder / "ZORVEX.HI.lnk456");  // a link, not a leftover
+
+    open();
+    EXPECT_EQ(book_summary(*book), "A1:Keep=5;") << "the file itself is read";
+    std::vector<std::string> expect = kept;
+    expect.insert(expect.end(), {"ZORVEX.HI.dir123", "sub", "ZORVEX.HI.lnk456"});
+    std::vector<std::string> names = folder_names();
+    std::sort(expect.begin(), expect.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expect);
+    for (const std::string& name : kept) EXPECT_EQ(read_all(folder / name), "List2001=Keep=5;\n") << name;
+    EXPECT_EQ(read_all(folder / "ZORVEX.HI.dir123" / "inside"), "kept");
+    EXPECT_EQ(read_all(folder / "sub" / "ZORVEX.HI.abcdef"), "kept");
+    EXPECT_EQ(read_all(folder / "ZORVEX.HI.lnk456"), "kept");
 }
 
 TEST_F(ScoreFile, RandomListsReadBackExactly) {

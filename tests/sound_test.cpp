@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -16,6 +17,7 @@
 
 #include "media.h"
 #include "sound.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "support/wav_write.h"
@@ -318,6 +320,60 @@ TEST_F(SoundTest, MissingOrBrokenFilesAreSilent) {
     sound_preload(9, id - 9 + 1);
     write_u8(root.path, 1, Bytes(5, 9));
     EXPECT_EQ(play_idle(1), Bytes(5, 9)) << "the service goes on";
+}
+
+// A clip refused for its file or its length is left out with one line, however
+// often it is asked for, until the service opens again; the others go on.
+TEST_F(SoundTest, RefusedClipsAreLeftOutWithOneLine) {
+    const int limit = 16 << 20;
+    struct Case {
+        const char* what;
+        int id;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a named pipe", 20, [](const fs::path& p) { ASSERT_TRUE(special_file_make(SPECIAL_FIFO, p, 0)); },
+         "not a regular file"},
+        {"a data chunk claiming 2 GB in 303 bytes", 21,
+         [](const fs::path& p) {
+             ASSERT_TRUE(wav_write(p.string(), 1, 11025, 8, Bytes(259, 130)));
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(40);
+             f.write("\xff\xff\xff\x7f", 4);
+         },
+         "a chunk runs past the end"},
+        // 1,600 samples at 1 Hz would be 17.6 M samples at 11025 Hz.
+        {"a tiny clip at one sample a second", 22,
+         [](const fs::path& p) { ASSERT_TRUE(wav_write(p.string(), 1, 1, 8, Bytes(1600, 130))); },
+         "longer than 16 MiB once converted"},
+        {"one sample over 16 MiB", 23,
+         [&](const fs::path& p) { ASSERT_TRUE(wav_write(p.string(), 1, 11025, 8, Bytes(limit + 1, 130))); },
+         "longer than 16 MiB once converted"},
+    };
+    for (const Case& c : cases) c.make(clip_file(root.path, c.id));
+    write_u8(root.path, 24, Bytes(limit, 131));  // exactly 16 MiB is kept
+
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) EXPECT_TRUE(play_idle(c.id).empty()) << c.what;
+        sound_preload(20, 4);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const Case& c : cases) {
+        const std::string path = clip_file(root.path, c.id).string();
+        const size_t at = log.find(path + (c.id < 22 ? ": " : " left out: ") + c.reason);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(log.find(path, at + 1), std::string::npos) << c.what << ": logged again\n" << log;
+    }
+    EXPECT_EQ(play_idle(24).size(), static_cast<size_t>(limit));
+
+    // Opened again, the service tries each file afresh.
+    sound_close();
+    sound_open(root.path.c_str());
+    fs::remove(clip_file(root.path, 20));  // the pipe makes way for a clip
+    write_u8(root.path, 20, Bytes(3, 140));
+    EXPECT_EQ(play_idle(20), Bytes(3, 140));
 }
 
 // ---- opening ------------------------------------------------------------------
