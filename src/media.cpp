@@ -12,14 +12,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
 #include <cerrno>
 #include <climits>
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // The opaque handles are the SDL objects themselves; the audio device id is
 // the one handle that needs a record of its own.
