@@ -7,33 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 
+#include "font_files.h"
 #include "media.h"
 
 namespace {
 
-constexpr int k_faces = 2;       // 0 regular, 1 bold
+constexpr int k_faces = k_font_faces;  // 0 regular, 1 bold
 constexpr int k_sizes = 2;
 constexpr int k_first_char = 32;  // the cache holds the printable bytes 32 .. 126
 constexpr int k_chars = 95;
 constexpr int k_px[k_sizes] = {9, 12};
 constexpr int k_fallback_px = 8;  // the built-in 8 x 8 text
 constexpr int k_max_line_chars = 150;
-
-// Font files tried in order for each face; the Debian and Ubuntu places come
-// after the others so that those systems find their Liberation fonts too.
-constexpr const char* k_path[k_faces][5] = {
-    {"/usr/share/fonts/liberation-sans-fonts/LiberationSans-Regular.ttf",
-     "/usr/share/fonts/liberation/LiberationSans-Regular.ttf", "C:/Windows/Fonts/arial.ttf",
-     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
-    {"/usr/share/fonts/liberation-sans-fonts/LiberationSans-Bold.ttf",
-     "/usr/share/fonts/liberation/LiberationSans-Bold.ttf", "C:/Windows/Fonts/arialbd.ttf",
-     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
-};
 
 struct Glyph {
     MediaTexture* texture = nullptr;
@@ -297,8 +284,7 @@ const char* font_path(int face, int candidate) {
         if (candidate > 0 || replaced_path[face].empty()) return nullptr;
         return replaced_path[face].c_str();
     }
-    constexpr int count = static_cast<int>(std::size(k_path[0]));
-    return candidate < count ? k_path[face][candidate] : nullptr;
+    return candidate < k_font_candidates ? k_font_files[face][candidate] : nullptr;
 }
 
 // A measured size of the face, or the fallback's without fonts.

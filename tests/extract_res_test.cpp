@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,13 @@ TEST(DrawingKit, ScriptErrorsNameTheirLine) {
         {"canvas 4 4\ntile x.px 0 0 5000 2\n", 2, "1 to 4096"},
         {"canvas 4 4\nrect 0 0 99999*99999 1 k\n", 2, "not a number"},
         {"canvas 4 4\nrect 0 0 4/0 1 k\n", 2, "not a number"},
+        {"canvas 40 20\n\ntext 0 0 12 k bold Hi\n", 3, "'Hi' is not bold"},
+        {"canvas 40 20\ntext 0 0 12 k \"Hi\n", 2, "usage: text"},
+        {"canvas 40 20\ntext 0 0 12 k wide \"Hi\"\n", 2, "'wide' is not bold"},
+        {"canvas 40 20\ntext 30 0 12 k \"Hello\"\n", 2, "runs off the canvas"},
+        {"canvas 40 20\ntext 0 0 12 k right \"Hi\"\n", 2, "runs off the canvas"},
+        {"canvas 40 20\ntext 0 0 2 k \"Hi\"\n", 2, "not 4 to 400"},
+        {"canvas 40 20\ntext 0 0 12 k \"caf\xc3\xa9\"\n", 2, "printable ASCII"},
     };
     for (const Case& c : cases) {
         ArtImage img;
@@ -259,6 +267,66 @@ TEST(DrawingKit, ScriptErrorsNameTheirLine) {
         EXPECT_EQ(err.line, c.line) << c.script << art_error_text(err);
         EXPECT_NE(err.text.find(c.words), std::string::npos) << c.script << art_error_text(err);
     }
+}
+
+// The columns and rows a figure's ink spans.
+struct Ink {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, count = 0;
+};
+Ink ink_of(const ArtImage& img) {
+    Ink ink;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.inside[art_at(img, x, y)]) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ++ink.count;
+            }
+    return ink;
+}
+
+TEST(DrawingKit, TextIsSetInTheTextServicesFacesWhereItIsAligned) {
+    // The ink's margin on the side the line is aligned to, give or take the
+    // glyphs' own bearings.
+    struct Case {
+        const char* script;
+        int left_margin, right_margin;  // -1: free, -2: the two alike
+    };
+    const Case cases[] = {
+        {"canvas 80 24\ntext 0 0 16 r \"Zorvex\"\n", 0, -1},
+        {"canvas 80 24\ntext 80 0 16 r right \"Zorvex\"\n", -1, 0},
+        {"canvas 80 24\ntext 40 0 16 r centre \"Zorvex\"\n", -2, -2},
+    };
+    for (const Case& c : cases) {
+        ArtImage img;
+        ArtError err;
+        ASSERT_TRUE(parse_script(c.script, img, err)) << c.script << art_error_text(err);
+        const Ink ink = ink_of(img);
+        ASSERT_GT(ink.count, 40) << c.script;
+        const int left = ink.left, right = img.width - 1 - ink.right;
+        EXPECT_TRUE(c.left_margin < 0 || std::abs(left - c.left_margin) <= 2) << c.script << left;
+        EXPECT_TRUE(c.right_margin < 0 || std::abs(right - c.right_margin) <= 2) << c.script << right;
+        EXPECT_TRUE(c.left_margin != -2 || std::abs(left - right) <= 2) << c.script;
+        // The given row is the top of the line: capitals start a little below it.
+        EXPECT_GE(ink.top, 1) << c.script;
+        EXPECT_LE(ink.bottom, 17) << c.script;
+    }
+    // Bold and regular faces differ; the colour and an edge come as for any figure.
+    ArtImage bold, regular;
+    ArtError err;
+    ASSERT_TRUE(parse_script("canvas 80 24\ntext 0 0 16 y bold \"Zorvex\"\noutline\n", bold, err));
+    ASSERT_TRUE(parse_script("canvas 80 24\ntext 0 0 16 y \"Zorvex\"\noutline\n", regular, err));
+    EXPECT_GT(ink_of(bold).count, ink_of(regular).count);
+    int yellow = 0, black = 0;
+    for (size_t i = 0; i < bold.index.size(); ++i) {
+        if (!bold.inside[i]) continue;
+        yellow += bold.index[i] == 3;
+        black += bold.index[i] == 14;
+    }
+    EXPECT_GT(yellow, 0);
+    EXPECT_GT(black, 0);
 }
 
 TEST(Builder, BankDecodesToTheExactPixelsAndMasksFollowTheShape) {

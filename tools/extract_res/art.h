@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lettering.h"
 #include "pic.h"
 #include "pngio.h"
 
@@ -765,6 +766,45 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         if (!art_parse_pixels(rows, pen.file, static_cast<int>(first) + 1, piece, err))
             return false;
         art_stamp(img, art_turned(piece, turn), n[0] - ox, n[1] - oy);
+        return true;
+    }
+    if (cmd == "text") {
+        // text X Y SIZE COLOUR [bold] [centre|right] "WORDS": one line set in
+        // the text service's faces at SIZE pixels, its top at Y; X is its left
+        // edge, its middle or its right edge. All of it must fall on the canvas.
+        const char* form = "text X Y SIZE COLOUR [bold] [centre|right] \"WORDS\"";
+        if (!nums(1, 3) || !colour_at(4, c))
+            return usage(form);
+        bool bold = false;
+        int align = 0;  // 0 left, 1 centre, 2 right
+        size_t i = 5;
+        for (; i < w.size() && w[i][0] != '"'; ++i) {
+            if (w[i] == "bold")
+                bold = true;
+            else if (w[i] == "centre")
+                align = 1;
+            else if (w[i] == "right")
+                align = 2;
+            else
+                return fail("'" + w[i] + "' is not bold, centre or right");
+        }
+        const std::string& raw = lines[at];
+        const size_t open = raw.find('"');
+        const size_t close = raw.rfind('"');
+        if (i >= w.size() || open == std::string::npos || close == open)
+            return usage(form);
+        ArtSetLine set;
+        std::string why;
+        if (!art_set_line(raw.substr(open + 1, close - open - 1), n[2], bold, set, why))
+            return fail(why);
+        const int left = n[0] - ox - (align == 1 ? set.advance / 2 : align == 2 ? set.advance : 0);
+        const int top = n[1] - oy;
+        for (const auto& [x, y] : set.ink) {
+            if (left + x < 0 || top + y < 0 || left + x >= img.width || top + y >= img.height)
+                return fail("the text runs off the canvas");
+        }
+        for (const auto& [x, y] : set.ink)
+            art_plot(img, left + x, top + y, c);
         return true;
     }
     if (cmd == "repeat") {
