@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "frame.h"
+#include "intro.h"
 #include "play.h"
 #include "scores.h"
 #include "select.h"
@@ -92,6 +93,7 @@ void start_screens(Shell& shell) {
     if (round == 0) {
         shell.game = 0;
         shell.chosen = 1;
+        if (shell.have_resources) shell.intro = intro_new(shell.renderer, shell.root.get());
     } else {
         shell.game = shell.chosen = round;
     }
@@ -108,6 +110,7 @@ void stop_screens(Shell& shell) {
         play_free(play);
         play = nullptr;
     }
+    intro_free(shell.intro);
     shell.intro = nullptr;
     select_free(shell.select);
     shell.select = nullptr;
@@ -318,10 +321,17 @@ bool leaves_pause(int32_t key) {
     }
 }
 
-// The opening animation comes back after the boards of the selection screen.
-// There is no animation to start yet: the selection screen shows instead.
+// The opening animation, from its beginning; when it cannot be built the
+// selection screen shows instead.
 void start_intro(Shell& shell) {
     if (!shell.root) return;
+    intro_free(shell.intro);
+    shell.intro = intro_new(shell.renderer, shell.root.get());
+}
+
+void end_intro(Shell& shell) {
+    intro_free(shell.intro);
+    shell.intro = nullptr;
 }
 
 // The boards close by themselves this long after now, unless touched again.
@@ -532,6 +542,17 @@ void key_for_game(Shell& shell, PlayState* play, const MediaEvent& ev) {
     }
 }
 
+// The opening animation takes every key: Return skips it, Esc and the quit
+// keys end the program.
+void key_for_intro(Shell& shell, const MediaEvent& ev) {
+    const int r = intro_key(shell.intro, ev.key, ev.mods);
+    if (r == 1) {
+        end_intro(shell);
+    } else if (r == 2 || r == 101) {
+        shell.keep_running = false;
+    }
+}
+
 void key_for_box(Shell& shell, const MediaEvent& ev) {
     if (is_enter(ev.key) || ev.key == 'y') {
         answer_yes(shell);
@@ -563,7 +584,7 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
         return;
     }
     switch (shell_focus(shell)) {
-        case FOCUS_INTRO: return;  // the opening animation takes every key
+        case FOCUS_INTRO: key_for_intro(shell, ev); return;
         case FOCUS_QUIT_BOX:
         case FOCUS_ABORT_BOX: key_for_box(shell, ev); return;
         case FOCUS_SCORES: key_for_scores(shell, ev); return;
@@ -638,7 +659,9 @@ void press_on_game(Shell& shell, const MediaEvent& ev) {
 
 void handle_press(Shell& shell, const MediaEvent& ev) {
     switch (shell_focus(shell)) {
-        case FOCUS_INTRO: return;  // the opening animation takes the press
+        case FOCUS_INTRO:
+            intro_press(shell.intro, static_cast<int32_t>(ev.x), static_cast<int32_t>(ev.y));
+            return;
         case FOCUS_QUIT_BOX:
         case FOCUS_ABORT_BOX:
             switch (shell_confirm_button(ev.x, ev.y)) {
@@ -692,7 +715,13 @@ void release_on_scores(Shell& shell, const MediaEvent& ev) {
 
 void handle_release(Shell& shell, const MediaEvent& ev) {
     switch (shell_focus(shell)) {
-        case FOCUS_INTRO: return;  // the opening animation takes the release
+        case FOCUS_INTRO:
+            // A press and a release both on the field skip the animation.
+            if (intro_release(shell.intro, static_cast<int32_t>(ev.x),
+                              static_cast<int32_t>(ev.y))) {
+                end_intro(shell);
+            }
+            return;
         case FOCUS_QUIT_BOX:
         case FOCUS_ABORT_BOX: release_to_game(shell, ev); return;
         case FOCUS_SCORES: release_on_scores(shell, ev); return;
@@ -757,7 +786,7 @@ void shell_events(Shell& shell) {
 }
 
 void shell_intro_step(Shell& shell) {
-    if (!shell.intro) return;
+    if (shell.intro && intro_tick(shell.intro)) end_intro(shell);
 }
 
 void shell_boards_timeout(Shell& shell) {
@@ -825,6 +854,12 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
         shell.idle_next_ms = 0;
         return 0;
     }
+    // The opening animation drops what is left of a step, so the loop wakes
+    // on its own steps.
+    if (shell.intro) {
+        shell.idle_next_ms = 0;
+        return intro_due_ms(shell.intro, static_cast<uint32_t>(now));
+    }
     // The screens step every 51 ms; after a stall the schedule starts afresh.
     // A game standing still under its pause banner or the shell's box has
     // nothing that moves: only an event changes it.
@@ -862,7 +897,10 @@ namespace {
 // Exactly one of: the opening animation, the game, the selection screen.
 // True when what it drew covers the whole frame.
 bool draw_base(Shell& shell) {
-    if (shell.intro) return false;
+    if (shell.intro) {
+        intro_draw(shell.renderer, shell.intro);
+        return shell.intro->frame_texture != nullptr;
+    }
     PlayState* play = current_play(shell);
     if (play) {
         if (shell.overlay == OVERLAY_NONE || shell.overlay == OVERLAY_GAME_OVER) {
@@ -881,7 +919,8 @@ bool draw_base(Shell& shell) {
 
 // Whether the frame's base will cover the window, so the clear can go.
 bool base_covers(const Shell& shell) {
-    if (shell.intro) return false;
+    // The animation's frame picture covers the window, unless it is missing.
+    if (shell.intro) return shell.intro->frame_texture != nullptr;
     if (current_play(shell)) return true;
     return (shell.overlay == OVERLAY_NONE || shell.boards_from_selection) && shell.select;
 }

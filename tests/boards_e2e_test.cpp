@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "between.h"
+#include "intro.h"
 #include "main.h"
 #include "media.h"
 #include "play.h"
@@ -94,6 +95,7 @@ protected:
             play_free(p);
             p = nullptr;
         }
+        intro_free(shell.intro);
         select_free(shell.select);
         scores_close(shell.scores);
         sound_spy_close();
@@ -289,6 +291,10 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     EXPECT_EQ(shell.overlay, OVERLAY_NONE);
     EXPECT_EQ(shell.chosen, 2);
     EXPECT_EQ(shell.scores->daily_place, 0);
+    // Their closing plays the opening animation again; Return skips it.
+    ASSERT_NE(shell.intro, nullptr);
+    send(event_key(MEDIA_KEY_RETURN));
+    EXPECT_EQ(shell.intro, nullptr);
 
     // The next boards from the selection are game 2's; clearing everything removes the file.
     send(event_key(MEDIA_KEY_ESCAPE));

@@ -18,6 +18,7 @@
 #include "play.h"
 #include "round.h"
 #include "games.h"
+#include "intro.h"
 #include "select.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
@@ -209,14 +210,78 @@ void expect_selection_screen(const ProgramPixmap& p) {
     EXPECT_GT(framed, around / 10) << "the frame";
 }
 
-TEST_F(HookProgram, ScreenshotOfTheSelectionScreen) {
-    expect_selection_screen(shot(""));
+// The opening animation's first frame as this test draws it from the same
+// tree, under frame set 0 or 3 (the two placements of the field).
+ScreenShot first_intro_frame(int frame_set) {
+    ScreenShot shot;
+    select_set_frame_set(frame_set);
+    HeadlessScreen screen;
+    if (screen.open("intro")) {
+        const std::string res = std::string(std::getenv("ZV_BUILD_DIR")) + "/res";
+        Intro* intro = intro_new(screen.renderer, res.c_str());
+        if (intro) {
+            intro_tick(intro);
+            media_draw_color(screen.renderer, 0, 0, 0, 255);
+            media_clear(screen.renderer);
+            intro_draw(screen.renderer, intro);
+            screen.read(&shot);
+        }
+        intro_free(intro);
+    }
+    select_set_frame_set(-1);
+    return shot;
+}
+
+// The field of the saved frame is the animation's first frame, at either place.
+void expect_opening_animation(const ProgramPixmap& p) {
+    ASSERT_FALSE(p.rgb.empty());
+    for (int i = 0; i < 2; ++i) {
+        const ScreenShot want = first_intro_frame(i == 0 ? 0 : 3);
+        ASSERT_EQ(want.w, 640);
+        const int fx = 62 + k_placements[i].dx, fy = 68 + k_placements[i].dy;
+        int differing = 0;
+        for (int y = fy; y < fy + 342; ++y) {
+            for (int x = fx; x < fx + 512; ++x) differing += !(at(p, x, y) == want.at(x, y));
+        }
+        if (differing == 0) return;
+    }
+    ADD_FAILURE() << "the field is not the opening animation's first frame";
+}
+
+TEST_F(HookProgram, ScreenshotOfTheOpeningAnimation) {
+    expect_opening_animation(shot(""));
 }
 
 TEST_F(HookProgram, AGameNumberOutOfRangeStartsAsUsual) {
     for (const char* round : {"7", "0", "word", "-1"}) {
         SCOPED_TRACE(round);
-        expect_selection_screen(shot(std::string("PORT_ROUND='") + round + "' PORT_TICKS=10"));
+        expect_opening_animation(shot(std::string("PORT_ROUND='") + round + "' PORT_TICKS=10"));
+    }
+}
+
+TEST_F(HookProgram, WithoutItsPicturesTheAnimationIsLeftOutForTheSelectionScreen) {
+    // A tree like the built one, with one bank of the animation missing.
+    const fs::path real = fs::path(std::getenv("ZV_BUILD_DIR")) / "res";
+    for (const char* missing : {"4001.pic", "4002.pic"}) {
+        SCOPED_TRACE(missing);
+        const fs::path tree = dir / "partial";
+        fs::remove_all(tree);
+        fs::create_directories(tree / "build/res/ZVCOLOR/PPIC");
+        fs::create_symlink(real / "ZORVEX.RC", tree / "build/res/ZORVEX.RC");
+        fs::create_directory_symlink(real / "ZORVEX", tree / "build/res/ZORVEX");
+        fs::create_directory_symlink(real / "ZVCOLOR/PPCT", tree / "build/res/ZVCOLOR/PPCT");
+        for (const auto& bank : fs::directory_iterator(real / "ZVCOLOR/PPIC")) {
+            if (bank.path().filename() == missing) continue;
+            fs::create_symlink(bank.path(), tree / "build/res/ZVCOLOR/PPIC" / bank.path().filename());
+        }
+        const fs::path file = dir / "partial.ppm";
+        const ProgramRun run =
+            program_run(program.string(), tree.string(), "PORT_SHOT='" + file.string() + "'");
+        EXPECT_EQ(run.exit_code, 0) << run.log;
+        EXPECT_NE(run.log.find(std::string("could not read ")), std::string::npos) << run.log;
+        ProgramPixmap pic;
+        ASSERT_TRUE(program_read_pixmap(file.string(), &pic)) << run.log;
+        expect_selection_screen(pic);
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An install into a temporary prefix runs from anywhere: the installed
-# program finds its installed tree and shows the selection screen, also after
+# program finds its installed tree and opens with its animation, also after
 # the whole prefix is moved; its command line answers; the desktop entry and
 # the AppStream file pass their validators where those are installed.
 set -euo pipefail
@@ -18,21 +18,22 @@ for f in bin/zorvex share/zorvex/res/ZORVEX.RC share/applications/zorvex.desktop
 done
 [[ ! -e "$work/prefix/share/zorvex/res/.stamps" ]] || fail "the builder's stamps were installed"
 
-# The selection screen from the installed tree: a full frame with a good
-# share of it lit (a missing tree gives a black window).
+# The opening animation from the installed tree: a full frame with a fair
+# share of it lit, even in the night-black frame set and its night sky (a
+# missing tree gives a black window).
 shot() {
   local program=$1 out=$2
   (cd "$work" && env -u PORT_ROUND -u PORT_TICKS -u PORT_FIRE SDL_VIDEODRIVER=dummy \
      SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" PORT_SHOT="$out" "$program" \
      >"$work/log" 2>&1) || fail "$program failed: $(cat "$work/log")"
   grep -q "no build/res" "$work/log" && fail "$program found no tree"
-  python3 - "$out" <<'PY' || fail "$out is not the selection screen"
+  python3 - "$out" <<'PY' || fail "$out is not the opening animation"
 import sys
 data = open(sys.argv[1], 'rb').read()
 head, pixels = data.split(b'\n', 3)[:3], data.split(b'\n', 3)[3]
 assert head[0] == b'P6' and head[1] == b'640 480', head
 lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i] or pixels[i + 1] or pixels[i + 2])
-assert lit > 0.6 * 640 * 480, lit
+assert lit > 0.15 * 640 * 480, lit
 PY
 }
 shot "$work/prefix/bin/zorvex" "$work/installed.ppm"

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "games.h"
+#include "intro.h"
 #include "between.h"
 #include "main.h"
 #include "media.h"
@@ -864,6 +866,165 @@ TEST_F(Routing, TheBoxIsDrawnOverTheGameWithItsMessageAndButtons) {
         for (int x = bx + 40; x < bx + 100; ++x) label += is_dark(x, y);
     }
     EXPECT_GT(label, 10) << "the Yes label";
+}
+
+// ---- the opening animation -------------------------------------------------------------
+
+// The shell with the built tree's opening animation running, and a selection
+// screen behind it that must not see the animation's input.
+class RoutingIntro : public Routing {
+protected:
+    void SetUp() override {
+        Routing::SetUp();
+        const char* res = std::getenv("ZV_RES_DIR");
+        if (!res || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
+        shell.root.reset(new char[std::strlen(res) + 1]);
+        std::memcpy(shell.root.get(), res, std::strlen(res) + 1);
+        select_set_frame_set(0);
+        select_place(512, 342, &fx, &fy);
+        with_select();
+        restart();
+    }
+    void TearDown() override {
+        select_set_frame_set(-1);
+        Routing::TearDown();
+    }
+    void restart() {
+        intro_free(shell.intro);
+        shell.intro = intro_new(shell.renderer, shell.root.get());
+        ASSERT_NE(shell.intro, nullptr);
+        shell.keep_running = true;
+    }
+
+    // Skips the running animation.
+    void end_with_return() {
+        send(event_key(MEDIA_KEY_RETURN));
+        ASSERT_EQ(shell.intro, nullptr);
+    }
+
+    int32_t fx = 0, fy = 0;  // the field's corner
+};
+
+TEST_F(RoutingIntro, TheAnimationTakesEveryKeyReturnSkipsItEscAndTheQuitKeysEndTheProgram) {
+    struct Case {
+        const char* what;
+        MediaEvent ev;
+        bool skipped;
+        bool keep_running;
+    };
+    const Case cases[] = {
+        {"Return", event_key(MEDIA_KEY_RETURN), true, true},
+        {"keypad Enter", event_key(MEDIA_KEY_KP_ENTER), true, true},
+        {"Esc", event_key(MEDIA_KEY_ESCAPE), false, false},
+        {"Ctrl+Q", event_key('q', MEDIA_MOD_CTRL), false, false},
+        {"Alt+Q", event_key('q', MEDIA_MOD_ALT), false, false},
+        {"q", event_key('q'), false, true},
+        {"a game's key", event_key('1'), false, true},
+        {"Space", event_key(MEDIA_KEY_SPACE), false, true},
+        {"a held Return", event_key(MEDIA_KEY_RETURN, 0, true), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        send(c.ev);
+        EXPECT_EQ(shell.intro == nullptr, c.skipped);
+        EXPECT_EQ(shell.keep_running, c.keep_running);
+        EXPECT_EQ(shell.game, 0) << "nothing reaches the selection screen";
+        EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+        EXPECT_EQ(shell_focus(shell), c.skipped ? FOCUS_SELECT : FOCUS_INTRO);
+    }
+}
+
+TEST_F(RoutingIntro, APressAndAReleaseBothOnTheFieldSkipTheAnimation) {
+    struct Case {
+        const char* what;
+        float press_x, press_y, release_x, release_y;
+        bool skipped;
+    };
+    const float x0 = static_cast<float>(fx), y0 = static_cast<float>(fy);
+    const Case cases[] = {
+        {"on the field", x0 + 100, y0 + 100, x0 + 300, y0 + 200, true},
+        {"pressed outside, released on it", x0 - 5, y0 + 100, x0 + 100, y0 + 100, false},
+        {"pressed on it, released outside", x0 + 100, y0 + 100, x0 + 100, y0 + 342, false},
+        {"at its last corner", x0 + 511, y0 + 341, x0 + 511, y0 + 341, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        send(event_pointer(MEDIA_EVENT_PRESS, c.press_x, c.press_y));
+        EXPECT_EQ(shell.select->pressed, 0) << "the selection screen sees no press";
+        send(event_pointer(MEDIA_EVENT_RELEASE, c.release_x, c.release_y));
+        EXPECT_EQ(shell.intro == nullptr, c.skipped);
+        EXPECT_EQ(shell.game, 0);
+    }
+}
+
+TEST_F(RoutingIntro, TheAnimationEndsByItselfAfterItsStepsAndTheSelectionIdlesOnlyThen) {
+    int frames = 0;
+    while (shell.intro && frames < 2000) {
+        shell_intro_step(shell);
+        ++frames;
+        if (!shell.intro) break;
+        shell_select_idle(shell);
+        EXPECT_EQ(shell.select->clock_running, 0) << "the selection screen waits under it";
+        TestClock::ms += 51;
+    }
+    // The first frame starts its clock; each later one runs one step.
+    EXPECT_EQ(frames, 740);
+    EXPECT_EQ(shell_focus(shell), FOCUS_SELECT);
+    shell_select_idle(shell);
+    EXPECT_EQ(shell.select->clock_running, 1);
+}
+
+TEST_F(RoutingIntro, TheLoopWakesForTheAnimationsNextStep) {
+    shell.interactive = true;
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms), 0u) << "its clock is not started yet";
+    shell_intro_step(shell);
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms + 10), 41u);
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms + 51), 0u);
+    // However the loop woke before, the next wake is a whole step after the last.
+    TestClock::ms += 55;
+    shell_intro_step(shell);
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms + 1), 50u);
+}
+
+TEST_F(RoutingIntro, TheAnimationIsTheBaseLayerOverTheSelectionScreen) {
+    shell_intro_step(shell);
+    shell_draw(shell);
+    ScreenShot drawn;
+    ASSERT_TRUE(screen.read(&drawn));
+    media_draw_color(shell.renderer, 0, 0, 0, 255);
+    media_clear(shell.renderer);
+    intro_draw(shell.renderer, shell.intro);
+    ScreenShot alone;
+    ASSERT_TRUE(screen.read(&alone));
+    EXPECT_TRUE(drawn.rgba == alone.rgba) << "the frame shows the animation and nothing else";
+}
+
+TEST_F(RoutingIntro, TheAnimationPlaysAgainAfterTheBoardsOfTheSelectionScreen) {
+    // Without a score book, the selection screen's boards are the animation.
+    end_with_return();
+    send(event_key(MEDIA_KEY_RETURN));
+    ASSERT_NE(shell.intro, nullptr) << "the boards' key starts the animation";
+    EXPECT_EQ(shell.intro->cue, 0);
+    EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+    end_with_return();
+    // Boards opened from the selection screen start it when they close, with
+    // the next game's boards to come.
+    shell.overlay = OVERLAY_BOARDS;
+    shell.boards_from_selection = true;
+    shell.chosen = 6;
+    send(event_key(MEDIA_KEY_ESCAPE));
+    EXPECT_NE(shell.intro, nullptr);
+    EXPECT_EQ(shell.chosen, 1);
+    EXPECT_EQ(shell.overlay, OVERLAY_NONE);
+    // Boards after a game do not.
+    end_with_return();
+    start();
+    shell.overlay = OVERLAY_BOARDS;
+    send(event_key(MEDIA_KEY_ESCAPE));
+    EXPECT_EQ(shell.intro, nullptr);
+    EXPECT_EQ(shell.game, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/shell_fixture.h"
 
 #include "between.h"
+#include "intro.h"
 #include "media.h"
 #include "play.h"
 #include "select.h"
@@ -21,6 +22,8 @@ void ShellTest::SetUp() {
 
 void ShellTest::TearDown() {
     free_plays();
+    intro_free(shell.intro);
+    shell.intro = nullptr;
     select_free(shell.select);
     shell.select = nullptr;
     between_set_sound(nullptr);
