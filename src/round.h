@@ -60,6 +60,10 @@ struct RoundOps {
     int (*timer)(void* game);                          // one step; nonzero once over
     void (*paint)(void* game, Picture* field);
     void (*status)(void* game, RoundStatus* status);
+    // Optional: nonzero when the game's counters disagree with the sprites
+    // really on its field, with what disagrees written to `why`. Long
+    // unattended runs call it after every step.
+    int (*check)(void* game, char* why, int why_size);
 };
 
 // A game's own entry points, typed with its game record, in the order of
@@ -83,6 +87,7 @@ struct RoundEntries {
     int (*timer)(G* game);
     void (*paint)(G* game, Picture* field);
     void (*status)(G* game, RoundStatus* status);
+    int (*check)(G* game, char* why, int why_size) = nullptr;
 };
 
 // True when an entry point is given (a parameter, so no warning about
@@ -119,5 +124,8 @@ constexpr RoundOps round_ops_of()
     if (round_given(E.add_supply)) ops.add_supply = [](void* g, int n) { E.add_supply(static_cast<G*>(g), n); };
     if (round_given(E.set_button)) ops.set_button = [](void* g, int h) { E.set_button(static_cast<G*>(g), h); };
     if (round_given(E.click)) ops.click = [](void* g) { E.click(static_cast<G*>(g)); };
+    if (round_given(E.check)) {
+        ops.check = [](void* g, char* why, int n) { return E.check(static_cast<G*>(g), why, n); };
+    }
     return ops;
 }

@@ -1,6 +1,7 @@
 #include "round1.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -247,6 +248,7 @@ constexpr RoundEntries<Round1> k_entries = {
     .timer = one_step,
     .paint = round1_paint,
     .status = round1_status,
+    .check = round1_check,
 };
 
 // The snake of the preview and the instructions wiggles left and springs back.
@@ -431,6 +433,26 @@ void round1_set_time(Round1* game, int seconds) {
 void round1_tick_time(Round1* game) {
     if (!game) return;
     round_clock_tick(game->clock);
+}
+
+int round1_check(Round1* game, char* why, int why_size) {
+    if (!game || !game->scene) return 0;
+    int pies = 0, swimming = 0, turning = 0, faces = 0;
+    for (const Sprite* s = game->scene->head; s; s = s->next) {
+        pies += s->group == k_round1_pie;
+        swimming += s->group == k_round1_snake;
+        turning += s->group == k_round1_turning;
+        faces += s->group == k_round1_face;
+    }
+    const char* wrong = nullptr;
+    if (game->pies_in_flight != pies) wrong = "pies in flight";
+    else if (game->snakes_on_field != swimming + turning + faces) wrong = "snakes on the field";
+    else if (game->faces_on_field != turning + faces) wrong = "faces on the field";
+    else if (game->pies < 0 || game->snakes_left < 0) wrong = "a count below zero";
+    else if (swimming > game->max_snakes) wrong = "more snakes than the wave allows";
+    if (!wrong) return 0;
+    if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", wrong);
+    return 1;
 }
 
 void round1_finish_wave(Round1* game) {

@@ -72,6 +72,8 @@ void round1_add_supply(Round1* game, int pies);
 void round1_set_time(Round1* game, int seconds);
 void round1_tick_time(Round1* game);
 void round1_finish_wave(Round1* game);
+// Nonzero when the counters disagree with the sprites on the field.
+int round1_check(Round1* game, char* why, int why_size);
 
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round1_ops;
