@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "clock.h"
+#include "scene.h"
 
 void round_clock_text(int seconds, char out[6])
 {
@@ -50,4 +51,23 @@ void round_clock_tick(RoundClock& clock)
     const int32_t gone = static_cast<int32_t>(now - clock.mark);
     clock.left = static_cast<int>(std::clamp<int64_t>(int64_t{clock.left} - gone, 0, INT_MAX));
     clock.mark = now;
+}
+
+void round_count_groups(const Scene* scene, int32_t* counts, int n) {
+    for (int i = 0; i < n; ++i) counts[i] = 0;
+    for (const Sprite* s = scene ? scene->head : nullptr; s; s = s->next) {
+        if (s->group >= 0 && s->group < n) ++counts[s->group];
+    }
+}
+
+bool round_in_scene(const Scene* scene, const Sprite* sprite) {
+    for (const Sprite* s = scene ? scene->head : nullptr; s; s = s->next) {
+        if (s == sprite) return true;
+    }
+    return false;
+}
+
+int round_disagree(const char* what, char* why, int why_size) {
+    if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", what);
+    return 1;
 }

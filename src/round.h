@@ -6,6 +6,8 @@
 #include <cstdint>
 
 struct Picture;
+struct Scene;
+struct Sprite;
 
 // The heads-up values of a game; the game clears the record before filling it.
 struct RoundStatus {
@@ -27,6 +29,13 @@ void round_clock_text(int seconds, char out[6]);
 // `seconds` and the score. Clears the record first.
 void round_status_fill(RoundStatus* status, const char* label, int label_x, int counter,
                        int wave, int seconds, int score);
+
+// For the games' checks: counts the live sprites of a scene by group, for
+// groups 0 .. n - 1 (others are left out); whether `sprite` is one of them.
+void round_count_groups(const Scene* scene, int32_t* counts, int n);
+bool round_in_scene(const Scene* scene, const Sprite* sprite);
+// Writes `what` into `why` and returns 1: a check's answer when a counter is wrong.
+int round_disagree(const char* what, char* why, int why_size);
 
 // Scores and supplies never go below 0, nor past what an int holds.
 int round_add_clamped(int value, int delta);

@@ -437,22 +437,17 @@ void round1_tick_time(Round1* game) {
 
 int round1_check(Round1* game, char* why, int why_size) {
     if (!game || !game->scene) return 0;
-    int pies = 0, swimming = 0, turning = 0, faces = 0;
-    for (const Sprite* s = game->scene->head; s; s = s->next) {
-        pies += s->group == k_round1_pie;
-        swimming += s->group == k_round1_snake;
-        turning += s->group == k_round1_turning;
-        faces += s->group == k_round1_face;
-    }
-    const char* wrong = nullptr;
-    if (game->pies_in_flight != pies) wrong = "pies in flight";
-    else if (game->snakes_on_field != swimming + turning + faces) wrong = "snakes on the field";
-    else if (game->faces_on_field != turning + faces) wrong = "faces on the field";
-    else if (game->pies < 0 || game->snakes_left < 0) wrong = "a count below zero";
-    else if (swimming > game->max_snakes) wrong = "more snakes than the wave allows";
-    if (!wrong) return 0;
-    if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", wrong);
-    return 1;
+    int32_t n[k_round1_face + 1];
+    round_count_groups(game->scene, n, k_round1_face + 1);
+    const int32_t faces = n[k_round1_turning] + n[k_round1_face];
+    if (game->pies_in_flight != n[k_round1_pie]) return round_disagree("pies in flight", why, why_size);
+    if (game->snakes_on_field != n[k_round1_snake] + faces)
+        return round_disagree("snakes on the field", why, why_size);
+    if (game->faces_on_field != faces) return round_disagree("faces on the field", why, why_size);
+    if (game->pies < 0 || game->snakes_left < 0) return round_disagree("a count below 0", why, why_size);
+    if (n[k_round1_snake] > game->max_snakes)
+        return round_disagree("more snakes than the wave allows", why, why_size);
+    return 0;
 }
 
 void round1_finish_wave(Round1* game) {

@@ -600,6 +600,7 @@ constexpr RoundEntries<Round3> k_entries = {
     .timer = round3_timer,
     .paint = round3_paint,
     .status = round3_status,
+    .check = round3_check,
 };
 
 // The preview's walking Bumblot: its frames and their masks.
@@ -808,4 +809,23 @@ void round3_finish_wave(Round3* game, int32_t tick) {
     game->bananas = round_add_clamped(game->bananas, game->bumblots_left);
     game->next_dog_tick = first_dog_tick(game, tick);
     spawn_bumblot(game);
+}
+
+int round3_check(Round3* game, char* why, int why_size) {
+    if (!game || !game->scene) return 0;
+    int32_t n[k_round3_cloud + 1];
+    round_count_groups(game->scene, n, k_round3_cloud + 1);
+    int32_t bumblots = 0;
+    for (int32_t kind = k_round3_walker_right; kind <= k_round3_knocked_left; ++kind) bumblots += n[kind];
+    if (game->bananas_in_flight != n[k_round3_banana] || game->bananas_in_flight > 3)
+        return round_disagree("bananas in flight", why, why_size);
+    if (game->bolts != n[k_round3_bolt] || game->bolts > 10) return round_disagree("bolts", why, why_size);
+    if (game->clouds != n[k_round3_cloud] || game->clouds > game->max_clouds)
+        return round_disagree("clouds", why, why_size);
+    if (game->dogs != n[k_round3_dog] || game->dogs > 1) return round_disagree("dogs", why, why_size);
+    if (game->dog && !round_in_scene(game->scene, game->dog))
+        return round_disagree("the dog is gone from the field", why, why_size);
+    if (game->bumblots_on_field != bumblots) return round_disagree("Bumblots on the field", why, why_size);
+    if (game->bananas < 0 || game->bumblots_left < 0) return round_disagree("a count below 0", why, why_size);
+    return 0;
 }

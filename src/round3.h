@@ -126,6 +126,9 @@ extern const std::array<uint8_t, k_round3_knock_bytes> k_round3_cmd_a;
 extern const std::array<uint8_t, k_round3_knock_bytes> k_round3_cmd_b;
 extern const std::array<uint8_t, k_round3_trip_bytes> k_round3_cmd_hit;
 
+// Nonzero when the counters disagree with the sprites on the field.
+int round3_check(Round3* game, char* why, int why_size);
+
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round3_ops;
 struct GameDesc;

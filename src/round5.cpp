@@ -720,6 +720,7 @@ constexpr RoundEntries<Round5> k_entries = {
     .timer = round5_timer,
     .paint = round5_paint,
     .status = round5_status,
+    .check = round5_check,
 };
 
 // Up three frames and back, twice; a pause; up and back with waits between.
@@ -887,4 +888,27 @@ void round5_finish_wave(Round5* game) {
     for (int32_t& parts : game->supply)
         parts = round_add_clamped(parts, game->robots_left + early);
     set_wave_speeds(game);
+}
+
+int round5_check(Round5* game, char* why, int why_size) {
+    if (!game || !game->scene) return 0;
+    if (game->items_in_play < 0 || game->items_in_play > 1)
+        return round_disagree("items in play", why, why_size);
+    if (game->current && (!round_in_scene(game->scene, game->current) || game->items_in_play != 1))
+        return round_disagree("the current item", why, why_size);
+    for (int c = 0; c < k_round5_columns; ++c) {
+        if (game->counts[c] < 0 || game->counts[c] > 2) return round_disagree("a bin's count", why, why_size);
+        for (int i = 0; i < k_round5_stack; ++i) {
+            const Sprite* part = game->stacks[c][i];
+            if ((part != nullptr) != (i < game->counts[c]))
+                return round_disagree("a bin's stack and its count", why, why_size);
+            if (part && !round_in_scene(game->scene, part))
+                return round_disagree("a stacked part is gone from the field", why, why_size);
+        }
+    }
+    for (int32_t left : game->supply) {
+        if (left < 0) return round_disagree("a supply below 0", why, why_size);
+    }
+    if (game->score < 0 || game->robots_left < 0) return round_disagree("a count below 0", why, why_size);
+    return 0;
 }

@@ -99,6 +99,9 @@ void round5_wave_info(Round5* game, int* wave, int* score, int* time);
 void round5_add_score(Round5* game, int points);
 void round5_finish_wave(Round5* game);
 
+// Nonzero when the counters disagree with the sprites on the field.
+int round5_check(Round5* game, char* why, int why_size);
+
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round5_ops;
 struct GameDesc;

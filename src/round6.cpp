@@ -361,6 +361,7 @@ constexpr RoundEntries<Round6> k_entries = {
     .timer = round6_timer,
     .paint = round6_paint,
     .status = round6_status,
+    .check = round6_check,
 };
 
 // The Bumblot of the preview bounces on its bed.
@@ -525,4 +526,25 @@ void round6_finish_wave(Round6* game, int32_t tick) {
     setup(game);
     if (reached(tick, game->next_drop_tick)) drop(game, tick);
     game->pointer_mark = game->pointer_x;
+}
+
+int round6_check(Round6* game, char* why, int why_size) {
+    if (!game || !game->scene) return 0;
+    int32_t on_field = 0, bouncing = 0, busy = 0;
+    for (const Sprite* s = game->scene->head; s; s = s->next) {
+        if (s->group != k_round6_bumblot && s->group != k_round6_bumblot_alt) continue;
+        ++on_field;
+        bouncing += s->script != nullptr;
+    }
+    for (const Round6Bounce& bounce : game->bounces) {
+        if (!bounce.sprite) continue;
+        ++busy;
+        if (!round_in_scene(game->scene, bounce.sprite))
+            return round_disagree("a bounce slot holds a sprite gone from the field", why, why_size);
+    }
+    if (game->bumblots_on_field != on_field) return round_disagree("Bumblots on the field", why, why_size);
+    if (busy != bouncing) return round_disagree("bounce slots and bouncing Bumblots", why, why_size);
+    if (game->bumblots_left < 0 || game->saves < 0 || game->score < 0 || game->level < 0)
+        return round_disagree("a count below 0", why, why_size);
+    return 0;
 }

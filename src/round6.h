@@ -88,6 +88,9 @@ void round6_set_time(Round6* game, int seconds);
 void round6_tick_time(Round6* game);
 void round6_finish_wave(Round6* game, int32_t tick);
 
+// Nonzero when the counters disagree with the sprites on the field.
+int round6_check(Round6* game, char* why, int why_size);
+
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round6_ops;
 struct GameDesc;

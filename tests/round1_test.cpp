@@ -734,6 +734,29 @@ TEST_F(Round1Test, PaintingShowsThePlayerAndSnakesAboveTheStatusStrip) {
     pic_free(field);
 }
 
+TEST_F(Round1Test, TheCheckNamesACounterThatDisagreesWithTheField) {
+    round1_timer(game, 1);
+    char why[64] = "";
+    ASSERT_EQ(round1_check(game, why, sizeof why), 0) << why;
+    struct Case {
+        int32_t Round1::*counter;
+        const char* named;
+    };
+    const Case cases[] = {
+        {&Round1::pies_in_flight, "pies in flight"},
+        {&Round1::snakes_on_field, "snakes on the field"},
+        {&Round1::faces_on_field, "faces on the field"},
+    };
+    for (const Case& c : cases) {
+        ++(game->*c.counter);
+        EXPECT_EQ(round1_check(game, why, sizeof why), 1) << c.named;
+        EXPECT_STREQ(why, c.named);
+        --(game->*c.counter);
+    }
+    EXPECT_EQ(round1_check(game, nullptr, 0), 0);
+    EXPECT_EQ(round1_check(nullptr, why, sizeof why), 0);
+}
+
 TEST_F(Round1Test, ALongRunKeepsTheCountersTrue) {
     // Thousands of updates with clicks and pointer moves; after every update
     // the game's counters must agree with what is really on the field.
