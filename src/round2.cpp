@@ -1,6 +1,7 @@
 #include "round2.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -424,6 +425,7 @@ constexpr RoundEntries<Round2> k_entries = {
     .timer = round2_timer,
     .paint = round2_paint,
     .status = round2_status,
+    .check = round2_check,
 };
 
 // The preview and the panes take the bank "7100.pic" by place: a reader's
@@ -597,6 +599,35 @@ void round2_set_time(Round2* game, int seconds) {
 
 void round2_tick_time(Round2* game) {
     if (game) round_clock_tick(game->clock);
+}
+
+int round2_check(Round2* game, char* why, int why_size) {
+    if (!game || !game->scene || !game->player) return 0;
+    int comics = 0, falling = 0, walkers = 0, readers = 0;
+    bool off_row = false;
+    for (const Sprite* s = game->scene->head; s; s = s->next) {
+        comics += s->group == k_round2_comic && !s->dead;
+        falling += s->group == k_round2_calculator || s->group == k_round2_protector;
+        if (!is_bookwump(s)) continue;
+        ++walkers;
+        readers += reading(s);
+        off_row = off_row || s->y < k_round2_first_row || s->y > k_round2_last_row ||
+                  (s->y - k_round2_first_row) % k_round2_row_gap != 0;
+    }
+    const int32_t player_x = game->player->box_left;
+    const char* wrong = nullptr;
+    if (game->comic_out != (comics > 0 ? 1 : 0)) wrong = "comic out";
+    else if (game->falling != falling) wrong = "falling objects";
+    else if (game->walkers != walkers) wrong = "Bookwumps on the field";
+    else if (game->readers != readers) wrong = "readers on the field";
+    else if (game->walkers > game->left) wrong = "more Bookwumps on the field than left";
+    else if (game->comics < 0 || game->score < 0 || game->clock.left < 0) wrong = "a count below zero";
+    else if (off_row) wrong = "a Bookwump off its row";
+    else if (player_x < 0 || player_x > k_field_w - width_of(game->pictures[k_pic_player]))
+        wrong = "the player off the floor";
+    if (!wrong) return 0;
+    if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", wrong);
+    return 1;
 }
 
 void round2_finish_wave(Round2* game) {

@@ -99,6 +99,9 @@ void round2_add_supply(Round2* game, int comics);
 void round2_set_time(Round2* game, int seconds);
 void round2_tick_time(Round2* game);
 void round2_finish_wave(Round2* game);
+// Nonzero when the game's counters disagree with the sprites on its field,
+// with what disagrees written to `why`.
+int round2_check(Round2* game, char* why, int why_size);
 
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round2_ops;

@@ -1224,28 +1224,77 @@ TEST_F(Round2Test, ALongRunKeepsTheCountersTrue) {
             round2_add_supply(game, 20);
             round2_finish_wave(game);
         }
-        int comics = 0, falling = 0, walkers = 0, readers = 0;
-        for (const Sprite* s = game->scene->head; s; s = s->next) {
-            comics += s->group == k_round2_comic;
-            falling += s->group == k_round2_calculator || s->group == k_round2_protector;
-            walkers += s->group >= k_round2_walk_right;
-            readers += s->group == k_round2_read_right || s->group == k_round2_read_left;
-            if (s->group >= k_round2_walk_right) {
-                ASSERT_EQ((s->y - 58) % 44, 0) << call;
-            }
-        }
-        ASSERT_EQ(game->comic_out, comics > 0 ? 1 : 0) << call;
-        ASSERT_EQ(game->falling, falling) << call;
-        ASSERT_EQ(game->walkers, walkers) << call;
-        ASSERT_EQ(game->readers, readers) << call;
-        ASSERT_LE(game->walkers, game->left) << call;
-        ASSERT_LE(falling, std::max(game->max_falling, 0)) << call;
-        ASSERT_GE(game->comics, 0) << call;
-        ASSERT_GE(game->player->box_left, 0) << call;
-        ASSERT_LE(game->player->box_left, 512 - player_w) << call;
+        char why[64] = "";
+        ASSERT_EQ(round2_check(game, why, sizeof why), 0) << call << ": " << why;
+        ASSERT_LE(game->falling, std::max(game->max_falling, 0)) << call;
     }
     EXPECT_GT(waves, 0) << "the run got past a wave";
     EXPECT_GT(ended, 0) << "and to a game's end";
+}
+
+TEST_F(Round2Test, TheCheckFindsCountersThatDisagreeWithTheField) {
+    // A game in play with a reader, a comic in the air and an object falling.
+    Sprite* bw = first_walker();
+    ASSERT_NE(bw, nullptr);
+    place_sprite(bw, 200, bw->y);
+    ASSERT_NE(comic_on(bw), nullptr);
+    step();
+    ASSERT_EQ(bw->group, k_round2_read_right);
+    round2_click(game);
+    game->max_falling = 1;
+    Sprite* other = nullptr;
+    for (int i = 0; i < 100 && game->falling == 0; ++i) {
+        if (!other) {
+            game->max_walkers = 2;
+            step();
+            game->max_walkers = 0;
+            for (Sprite* s = game->scene->head; s; s = s->next)
+                if (s->group == k_round2_walk_right && s != bw) other = s;
+            continue;
+        }
+        place_sprite(other, 300, other->y);
+        step();
+    }
+    ASSERT_EQ(game->falling, 1);
+    char why[64] = "";
+    ASSERT_EQ(round2_check(game, why, sizeof why), 0) << why;
+
+    struct Case {
+        const char* what;
+        void (*spoil)(Round2Test& t);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no comic out", [](Round2Test& t) { t.game->comic_out = 0; }, "comic out"},
+        {"one object too many", [](Round2Test& t) { ++t.game->falling; }, "falling objects"},
+        {"a walker not counted", [](Round2Test& t) { --t.game->walkers; }, "Bookwumps on the field"},
+        {"a reader too many", [](Round2Test& t) { ++t.game->readers; }, "readers on the field"},
+        {"fewer left than walking", [](Round2Test& t) { t.game->left = 1; },
+         "more Bookwumps on the field than left"},
+        {"comics below zero", [](Round2Test& t) { t.game->comics = -1; }, "a count below zero"},
+        {"between two rows",
+         [](Round2Test& t) {
+             Sprite* s = find_group(t.game->scene, k_round2_read_right);
+             place_sprite(s, s->x, s->y + 3);
+         },
+         "a Bookwump off its row"},
+        {"the kid past the edge", [](Round2Test& t) { place_sprite(t.game->player, 500, t.game->player->y); },
+         "the player off the floor"},
+    };
+    Round2 saved = *game;
+    for (const Case& c : cases) {
+        const int32_t y = bw->y, px = game->player->x;
+        c.spoil(*this);
+        std::memset(why, 0, sizeof why);
+        EXPECT_EQ(round2_check(game, why, sizeof why), 1) << c.what;
+        EXPECT_STREQ(why, c.why) << c.what;
+        std::memcpy(static_cast<void*>(game), &saved, sizeof saved);
+        place_sprite(bw, bw->x, y);
+        place_sprite(game->player, px, game->player->y);
+        ASSERT_EQ(round2_check(game, why, sizeof why), 0) << c.what << ": " << why;
+    }
+    EXPECT_EQ(round2_check(nullptr, why, sizeof why), 0);
+    EXPECT_NE(k_round2_ops.check, nullptr);
 }
 
 TEST(Round2, WithoutItsPicturesNoGameIsMade) {
