@@ -71,3 +71,20 @@ int round_disagree(const char* what, char* why, int why_size) {
     if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", what);
     return 1;
 }
+
+int32_t round_tick_add(int32_t tick, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(delta));
+}
+
+int32_t round_tick_diff(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
+bool round_pump_due(int32_t& last_tick, int32_t& started, int32_t* now) {
+    const int32_t t = scene_tick_of(clock_ms());
+    if (started && round_tick_diff(t, last_tick) <= 0) return false;
+    started = 1;
+    last_tick = t;
+    if (now) *now = t;
+    return true;
+}

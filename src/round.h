@@ -30,6 +30,15 @@ void round_clock_text(int seconds, char out[6]);
 void round_status_fill(RoundStatus* status, const char* label, int label_x, int counter,
                        int wave, int seconds, int score);
 
+// Game clocks count 17 ms ticks in 32 bits and wrap: sums wrap, and which
+// of two ticks is later is read from their difference.
+int32_t round_tick_add(int32_t tick, int32_t delta);
+int32_t round_tick_diff(int32_t later, int32_t earlier);
+// A pump's gate: true, with *now the animation clock's tick, when that tick
+// has moved on since the last pump (always on the first); it then becomes
+// the last pump's tick.
+bool round_pump_due(int32_t& last_tick, int32_t& started, int32_t* now);
+
 // For the games' checks: counts the live sprites of a scene by group, for
 // groups 0 .. n - 1 (others are left out); whether `sprite` is one of them.
 void round_count_groups(const Scene* scene, int32_t* counts, int n);

@@ -117,12 +117,8 @@ static_assert(k_script_template[2] == OP_MOVE_TO && k_script_template[16] == OP_
 int table_index(int32_t wave) { return wave < 10 ? wave : 6 + (wave & 3); }
 
 // Tick counts wrap in 32 bits; they are compared by their difference.
-int32_t tick_add(int32_t tick, int32_t delta) {
-    return static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(delta));
-}
-int32_t tick_diff(int32_t later, int32_t earlier) {
-    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
-}
+constexpr auto tick_add = round_tick_add;
+constexpr auto tick_diff = round_tick_diff;
 
 Round4* game_of(Sprite* sprite) { return static_cast<Round4*>(sprite->owner); }
 Round4Slot* slot_of(Sprite* fungus) { return static_cast<Round4Slot*>(fungus->owner); }
@@ -672,13 +668,8 @@ void round4_click(Round4* game) {
 int round4_pump(Round4* game) {
     if (!game) return 0;
     if (game->game_over) return 1;
-    const int32_t t = scene_tick_of(clock_ms());
-    if (!game->pump_started) {
-        game->pump_started = 1;
-    } else if (tick_diff(t, game->last_pump_tick) <= 0) {
-        return 0;
-    }
-    game->last_pump_tick = t;
+    int32_t t = 0;
+    if (!round_pump_due(game->last_pump_tick, game->pump_started, &t)) return 0;
     return once(game, t);
 }
 

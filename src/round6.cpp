@@ -78,12 +78,8 @@ static_assert(k_cmd[58] == OP_SOUND && k_cmd[76] == OP_HOOK && k_cmd[80] == OP_E
 constexpr int32_t k_bedtime = -3;
 
 // Ticks are counted in 32 bits and may wrap: add and compare by difference.
-int32_t tick_add(int32_t t, int32_t d) {
-    return static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(d));
-}
-int32_t tick_diff(int32_t t, int32_t from) {
-    return static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(from));
-}
+constexpr auto tick_add = round_tick_add;
+constexpr auto tick_diff = round_tick_diff;
 bool reached(int32_t t, int32_t mark) { return tick_diff(t, mark) >= 0; }
 
 int table_index(int32_t level) { return level < 10 ? level : 6 + (level & 3); }
@@ -462,13 +458,8 @@ void round6_set_cursor(Round6* game, int x) {
 int round6_pump(Round6* game) {
     if (!game) return 0;
     if (game->game_over) return 1;
-    const int32_t t = scene_tick_of(clock_ms());
-    if (!game->pump_started) {
-        game->pump_started = 1;
-    } else if (tick_diff(t, game->last_pump_tick) <= 0) {
-        return 0;
-    }
-    game->last_pump_tick = t;
+    int32_t t = 0;
+    if (!round_pump_due(game->last_pump_tick, game->pump_started, &t)) return 0;
     return once(game, t);
 }
 
