@@ -1,7 +1,6 @@
 #include "round2.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -603,31 +602,30 @@ void round2_tick_time(Round2* game) {
 
 int round2_check(Round2* game, char* why, int why_size) {
     if (!game || !game->scene || !game->player) return 0;
-    int comics = 0, falling = 0, walkers = 0, readers = 0;
+    int32_t n[k_round2_read_left + 1];
+    round_count_groups(game->scene, n, k_round2_read_left + 1);
+    const int32_t readers = n[k_round2_read_right] + n[k_round2_read_left];
+    const int32_t walkers = n[k_round2_walk_right] + n[k_round2_walk_left] + readers;
     bool off_row = false;
     for (const Sprite* s = game->scene->head; s; s = s->next) {
-        comics += s->group == k_round2_comic && !s->dead;
-        falling += s->group == k_round2_calculator || s->group == k_round2_protector;
         if (!is_bookwump(s)) continue;
-        ++walkers;
-        readers += reading(s);
         off_row = off_row || s->y < k_round2_first_row || s->y > k_round2_last_row ||
                   (s->y - k_round2_first_row) % k_round2_row_gap != 0;
     }
     const int32_t player_x = game->player->box_left;
-    const char* wrong = nullptr;
-    if (game->comic_out != (comics > 0 ? 1 : 0)) wrong = "comic out";
-    else if (game->falling != falling) wrong = "falling objects";
-    else if (game->walkers != walkers) wrong = "Bookwumps on the field";
-    else if (game->readers != readers) wrong = "readers on the field";
-    else if (game->walkers > game->left) wrong = "more Bookwumps on the field than left";
-    else if (game->comics < 0 || game->score < 0 || game->clock.left < 0) wrong = "a count below zero";
-    else if (off_row) wrong = "a Bookwump off its row";
-    else if (player_x < 0 || player_x > k_field_w - width_of(game->pictures[k_pic_player]))
-        wrong = "the player off the floor";
-    if (!wrong) return 0;
-    if (why && why_size > 0) std::snprintf(why, static_cast<size_t>(why_size), "%s", wrong);
-    return 1;
+    if (game->comic_out != (n[k_round2_comic] > 0 ? 1 : 0)) return round_disagree("comic out", why, why_size);
+    if (game->falling != n[k_round2_calculator] + n[k_round2_protector])
+        return round_disagree("falling objects", why, why_size);
+    if (game->walkers != walkers) return round_disagree("Bookwumps on the field", why, why_size);
+    if (game->readers != readers) return round_disagree("readers on the field", why, why_size);
+    if (game->walkers > game->left)
+        return round_disagree("more Bookwumps on the field than left", why, why_size);
+    if (game->comics < 0 || game->score < 0 || game->clock.left < 0)
+        return round_disagree("a count below zero", why, why_size);
+    if (off_row) return round_disagree("a Bookwump off its row", why, why_size);
+    if (player_x < 0 || player_x > k_field_w - width_of(game->pictures[k_pic_player]))
+        return round_disagree("the player off the floor", why, why_size);
+    return 0;
 }
 
 void round2_finish_wave(Round2* game) {
