@@ -1353,20 +1353,6 @@ TEST(Round2, EveryEntryPointTakesAnEmptyGame) {
 
 // ---- the program, driven by the test hooks ------------------------------------------------
 
-// Runs game 2 in a folder whose build/res is the real tree and reads back the
-// saved frame.
-bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
-    const TempDir tmp;
-    if (tmp.path.empty()) return false;
-    const fs::path& dir = tmp.path;
-    fs::create_directories(dir / "build");
-    fs::create_directory_symlink(fs::absolute(res_dir()), dir / "build/res");
-    const fs::path ppm = dir / "shot.ppm";
-    *run = program_run(program, dir.string(),
-                       "PORT_ROUND=2 PORT_TICKS=" + std::to_string(ticks) +
-                           " PORT_FIRE=10 PORT_SHOT='" + ppm.string() + "'");
-    return program_read_pixmap(ppm.string(), shot);
-}
 
 TEST(Round2Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
@@ -1374,7 +1360,7 @@ TEST(Round2Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     for (int ticks : {6000, 450}) {
         ProgramRun run;
         ProgramPixmap shot;
-        ASSERT_TRUE(run_game(program, ticks, &run, &shot)) << run.log;
+        ASSERT_TRUE(program_run_game(program, 2, ticks, 10, &run, &shot)) << run.log;
         ASSERT_EQ(run.exit_code, 0) << run.log;
         ASSERT_EQ(shot.width, 640) << run.log;
         ASSERT_EQ(shot.height, 480);
@@ -1418,7 +1404,7 @@ TEST(Round2Program, ALongRunIsCleanUnderTheSanitizers) {
     if (!fs::exists(program)) GTEST_SKIP() << "no sanitizer build";
     ProgramRun run;
     ProgramPixmap shot;
-    ASSERT_TRUE(run_game(program, 6000, &run, &shot)) << run.log;
+    ASSERT_TRUE(program_run_game(program, 2, 6000, 10, &run, &shot)) << run.log;
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;

@@ -1437,18 +1437,6 @@ TEST(Round3, EveryEntryPointTakesAnEmptyGame) {
 
 // ---- the program, driven by the test hooks ------------------------------------------------
 
-bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
-    const TempDir tmp;
-    if (tmp.path.empty()) return false;
-    const fs::path& dir = tmp.path;
-    fs::create_directories(dir / "build");
-    fs::create_directory_symlink(fs::absolute(res_dir()), dir / "build/res");
-    const fs::path ppm = dir / "shot.ppm";
-    *run = program_run(program, dir.string(),
-                       "PORT_ROUND=3 PORT_TICKS=" + std::to_string(ticks) +
-                           " PORT_FIRE=10 PORT_SHOT='" + ppm.string() + "'");
-    return program_read_pixmap(ppm.string(), shot);
-}
 
 TEST(Round3Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
@@ -1457,7 +1445,7 @@ TEST(Round3Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
         SCOPED_TRACE(ticks);
         ProgramRun run;
         ProgramPixmap shot;
-        ASSERT_TRUE(run_game(program, ticks, &run, &shot)) << run.log;
+        ASSERT_TRUE(program_run_game(program, 3, ticks, 10, &run, &shot)) << run.log;
         ASSERT_EQ(run.exit_code, 0) << run.log;
         ASSERT_EQ(shot.width, 640);
         ASSERT_EQ(shot.height, 480);

@@ -1159,18 +1159,6 @@ TEST(Round5, EveryEntryPointTakesAnEmptyGame) {
 
 // ---- the program, driven by the test hooks ------------------------------------------------
 
-bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
-    const TempDir tmp;
-    if (tmp.path.empty()) return false;
-    const fs::path& dir = tmp.path;
-    fs::create_directories(dir / "build");
-    fs::create_directory_symlink(fs::absolute(res_dir()), dir / "build/res");
-    const fs::path ppm = dir / "shot.ppm";
-    *run = program_run(program, dir.string(),
-                       "PORT_ROUND=5 PORT_TICKS=" + std::to_string(ticks) +
-                           " PORT_FIRE=9 PORT_SHOT='" + ppm.string() + "'");
-    return program_read_pixmap(ppm.string(), shot);
-}
 
 TEST(Round5Program, PlaysThousandsOfHookedStepsAndShowsTheFactory) {
     if (!res_dir() || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
@@ -1178,7 +1166,7 @@ TEST(Round5Program, PlaysThousandsOfHookedStepsAndShowsTheFactory) {
     for (int ticks : {6000, 300}) {
         ProgramRun run;
         ProgramPixmap shot;
-        ASSERT_TRUE(run_game(program, ticks, &run, &shot)) << run.log;
+        ASSERT_TRUE(program_run_game(program, 5, ticks, 9, &run, &shot)) << run.log;
         ASSERT_EQ(run.exit_code, 0) << run.log;
         ASSERT_EQ(shot.width, 640);
         ASSERT_EQ(shot.height, 480);
@@ -1200,7 +1188,7 @@ TEST(Round5Program, ALongRunIsCleanUnderTheSanitizers) {
     if (!fs::exists(program)) GTEST_SKIP() << "no sanitizer build";
     ProgramRun run;
     ProgramPixmap shot;
-    ASSERT_TRUE(run_game(program, 6000, &run, &shot)) << run.log;
+    ASSERT_TRUE(program_run_game(program, 5, 6000, 9, &run, &shot)) << run.log;
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;

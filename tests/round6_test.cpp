@@ -1173,18 +1173,6 @@ TEST(Round6, EveryEntryPointTakesAnEmptyGame) {
 
 // ---- the program, driven by the test hooks ------------------------------------------------
 
-bool run_game(const std::string& program, int ticks, ProgramRun* run, ProgramPixmap* shot) {
-    const TempDir tmp;
-    if (tmp.path.empty()) return false;
-    const fs::path& dir = tmp.path;
-    fs::create_directories(dir / "build");
-    fs::create_directory_symlink(fs::absolute(std::getenv("ZV_RES_DIR")), dir / "build/res");
-    const fs::path ppm = dir / "shot.ppm";
-    *run = program_run(program, dir.string(),
-                       "PORT_ROUND=6 PORT_TICKS=" + std::to_string(ticks) + " PORT_FIRE=7 PORT_SHOT='" +
-                           ppm.string() + "'");
-    return program_read_pixmap(ppm.string(), shot);
-}
 
 TEST(Round6Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     if (!std::getenv("ZV_RES_DIR") || !std::getenv("ZV_BUILD_DIR")) GTEST_SKIP() << "no build folder";
@@ -1192,7 +1180,7 @@ TEST(Round6Program, PlaysThousandsOfHookedStepsAndShowsTheField) {
     for (int ticks : {5000, 200}) {
         ProgramRun run;
         ProgramPixmap shot;
-        ASSERT_TRUE(run_game(program, ticks, &run, &shot)) << run.log;
+        ASSERT_TRUE(program_run_game(program, 6, ticks, 7, &run, &shot)) << run.log;
         ASSERT_EQ(run.exit_code, 0) << run.log;
         ASSERT_EQ(shot.width, 640) << run.log;
         ASSERT_EQ(shot.height, 480);
@@ -1234,7 +1222,7 @@ TEST(Round6Program, ALongRunIsCleanUnderTheSanitizers) {
     if (!fs::exists(program)) GTEST_SKIP() << "no sanitizer build";
     ProgramRun run;
     ProgramPixmap shot;
-    ASSERT_TRUE(run_game(program, 5000, &run, &shot)) << run.log;
+    ASSERT_TRUE(program_run_game(program, 6, 5000, 7, &run, &shot)) << run.log;
     EXPECT_EQ(run.exit_code, 0) << run.log;
     EXPECT_EQ(run.log.find("Sanitizer"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("runtime error"), std::string::npos) << run.log;

@@ -23,3 +23,9 @@ struct ProgramPixmap {
     std::vector<uint8_t> rgb;
 };
 bool program_read_pixmap(const std::string& path, ProgramPixmap* out);
+
+// Runs the program on game `game` with the test hooks (PORT_ROUND, PORT_TICKS
+// = ticks, PORT_FIRE = fire) in a fresh folder whose build/res is the tree
+// at ZV_RES_DIR, and reads back the frame it saved; false when no frame came.
+bool program_run_game(const std::string& program, int game, int ticks, int fire, ProgramRun* run,
+                      ProgramPixmap* shot);
