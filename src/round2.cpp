@@ -374,7 +374,7 @@ void send_readers_off(Round2* game) {
 // Steps due at tick t: one per 3 ticks, catching up by at most 3.
 int32_t steps_due(Round2* game, int32_t t) {
     int32_t steps = 1;
-    const int32_t d = t - game->last_step;
+    const int32_t d = round_tick_diff(t, game->last_step);
     if (game->step_clock_started && d > 2) steps = d <= 11 ? d / 3 : 3;
     return steps;
 }
@@ -548,16 +548,15 @@ void round2_click(Round2* game) {
 int round2_pump(Round2* game) {
     if (!game) return 0;
     if (game->game_over) return 1;
-    const int32_t t = scene_tick_of(clock_ms());
-    if (game->clock_started && t <= game->last_tick) return 0;
-    game->clock_started = 1;
-    game->last_tick = t;
+    int32_t t = 0;
+    if (!round_pump_due(game->last_tick, game->clock_started, &t)) return 0;
     return update(game, t);
 }
 
 int round2_timer(Round2* game) {
     if (!game) return 0;
-    return update(game, ++game->test_steps);
+    game->test_steps = round_tick_add(game->test_steps, 1);
+    return update(game, game->test_steps);
 }
 
 void round2_paint(Round2* game, Picture* field) {

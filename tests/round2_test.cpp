@@ -1097,6 +1097,19 @@ TEST_F(Round2Test, PumpStepsTheSceneOncePerThreeTicksCatchingUpByThree) {
         // An update also charges the bonus clock, stepped or not.
         EXPECT_EQ(game->clock.left, c.updated ? 43 : 45) << c.gap;
     }
+    // Across the wrap of the 32-bit tick the steps go on as before.
+    fresh_game();
+    game->max_walkers = 0;
+    round2_set_cursor(game, 480);
+    TestClock::ms = 17ull * ((1ull << 31) - 4);
+    round2_pump(game);  // the player is still fresh
+    for (int i = 1; i <= 3; ++i) {
+        TestClock::ms += 17 * 3;
+        round2_pump(game);
+        EXPECT_EQ(game->player->x, (512 - player_w) / 2 + 8 * i) << i;
+    }
+    EXPECT_LT(game->last_tick, 0) << "the tick has wrapped";
+
     // Without the media clock: one step per three calls of the timer.
     fresh_game();
     game->max_walkers = 0;
