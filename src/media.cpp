@@ -514,24 +514,40 @@ uint32_t le32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-// Whether every chunk of a RIFF WAVE file lies inside the data: SDL reserves
-// what a chunk claims before it reads, so a 300-byte file claiming 2 GB would
-// cost 2 GB. A RIFF length of 0 is taken as "up to the end", as SDL takes it.
-bool wav_chunks_fit(const uint8_t* data, size_t size) {
+enum class WavCheck { ok, not_wav, overrun };
+
+// Copies the chunks SDL needs ("fmt ", "fact", the first "data") of a RIFF
+// WAVE file into a clean file of their own. SDL reserves what a chunk claims
+// before it reads, so every chunk must first be found to lie inside the data:
+// a 300-byte file claiming 2 GB would cost 2 GB. SDL then sees nothing but
+// chunks whose lengths are exactly what they hold.
+WavCheck wav_clean_copy(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
-        return true;  // not a WAV at all: SDL says so without reserving anything
+        return WavCheck::not_wav;
     }
-    const uint32_t riff = le32(data + 4);
-    if (riff > size - 8) return false;
-    const size_t end = riff == 0 ? size : 8 + size_t{riff};
+    if (le32(data + 4) > size - 8) return WavCheck::overrun;
+    const uint8_t* chunk[3] = {};  // fmt, fact, data: the header of each
+    constexpr const char* k_tags[3] = {"fmt ", "fact", "data"};
     size_t at = 12;
-    while (end - at >= 8) {
+    while (size - at >= 8) {
         const uint32_t length = le32(data + at + 4);
-        if (length > end - at - 8) return false;
+        if (length > size - at - 8) return WavCheck::overrun;
+        for (int i = 0; i < 3; ++i) {
+            if (!chunk[i] && std::memcmp(data + at, k_tags[i], 4) == 0) chunk[i] = data + at;
+        }
         at += 8 + size_t{length} + (length & 1);  // chunks are padded to even lengths
-        if (at >= end) break;
+        if (at >= size) break;
     }
-    return true;
+    if (!chunk[0] || !chunk[2]) return WavCheck::not_wav;
+    // An odd "fmt " or "fact" would leave SDL to guess about its pad byte.
+    if ((le32(chunk[0] + 4) & 1) || (chunk[1] && (le32(chunk[1] + 4) & 1))) return WavCheck::not_wav;
+    out->assign(data, data + 12);
+    for (const uint8_t* c : chunk) {
+        if (c) out->insert(out->end(), c, c + 8 + le32(c + 4));
+    }
+    const uint32_t riff = static_cast<uint32_t>(out->size() - 8);
+    for (int i = 0; i < 4; ++i) (*out)[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    return WavCheck::ok;
 }
 
 }  // namespace
@@ -540,16 +556,20 @@ bool media_wav_decode(const uint8_t* data, size_t size, MediaAudioFormat* fmt,
                       std::vector<uint8_t>* samples, bool* overrun) {
     if (overrun) *overrun = false;
     if (!fmt || !samples || (!data && size > 0)) return false;
-    if (!wav_chunks_fit(data, size)) {
-        SDL_SetError("a chunk runs past the end of the file");
-        if (overrun) *overrun = true;
-        return false;
+    std::vector<uint8_t> clean;
+    switch (wav_clean_copy(data, size, &clean)) {
+        case WavCheck::ok: break;
+        case WavCheck::not_wav: SDL_SetError("not a WAV file"); return false;
+        case WavCheck::overrun:
+            SDL_SetError("a chunk runs past the end of the file");
+            if (overrun) *overrun = true;
+            return false;
     }
-    if (size > static_cast<size_t>(INT_MAX)) {
+    if (clean.size() > static_cast<size_t>(INT_MAX)) {
         SDL_SetError("file too large");
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_RWops* rw = SDL_RWFromConstMem(clean.data(), static_cast<int>(clean.size()));
     if (!rw) return false;
     SDL_AudioSpec spec;
     Uint8* buf = nullptr;

@@ -242,6 +242,12 @@ TEST(MediaAudio, WavChunksMustFitTheFile) {
         {"an unknown chunk running past the end", wav_of({fmt, {"junk", "x", 1000}, {"data", samples}}),
          false, true},
         {"a RIFF length past the end", wav_of({fmt, {"data", samples}}, 10000), false, true},
+        {"a chunk past the RIFF length's end claiming 4 GB",
+         wav_of({fmt, {"data", samples}, {"data", "", 0xFFFFFFF0}}, 4 + 28 + 8 + 252), false, true},
+        {"no RIFF header", [&] {
+             std::vector<uint8_t> f = wav_of({fmt, {"data", samples}});
+             return std::vector<uint8_t>(f.begin() + 8, f.end());
+         }(), false, false},
         {"not a WAV at all", std::vector<uint8_t>(303, 'x'), false, false},
     };
     for (const Case& c : cases) {
