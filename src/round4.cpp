@@ -561,6 +561,7 @@ constexpr RoundEntries<Round4> k_entries = {
     .timer = round4_timer,
     .paint = round4_paint,
     .status = round4_status,
+    .check = round4_check,
 };
 
 // The preview loads the hopping fungus's frames and their masks, images 0 to 5.
@@ -724,4 +725,44 @@ void round4_finish_wave(Round4* game) {
     round_clock_set(game->clock, 30 + 5 * game->wave);
     setup(game);
     game->turn_mark_x = game->pointer_x;
+}
+
+int round4_check(Round4* game, char* why, int why_size) {
+    if (!game || !game->scene) return 0;
+    int32_t n[k_round4_gone + 1];
+    round_count_groups(game->scene, n, k_round4_gone + 1);
+    // A fungus that got to the anchor stays counted on the field; the
+    // release adds one to the cords eaten.
+    const bool released = !game->ship || game->ship->group == k_round4_released;
+    const int32_t arrived = game->cords_eaten - (released ? 1 : 0);
+    if (arrived < 0) return round_disagree("cords eaten", why, why_size);
+    if (game->fungi_on_field != n[k_round4_fungus] + arrived)
+        return round_disagree("fungi on the field", why, why_size);
+    if (game->fungi_left < game->fungi_on_field)
+        return round_disagree("fungi left fewer than on the field", why, why_size);
+    int32_t held = 0;
+    for (const Round4Slot& slot : game->slots) {
+        const Sprite* f = slot.sprite;
+        if (!f) continue;
+        ++held;
+        if (!round_in_scene(game->scene, f) || f->group != k_round4_fungus || f->owner != &slot ||
+            !f->script || f->script->code != slot.script)
+            return round_disagree("a slot's fungus", why, why_size);
+    }
+    if (held != n[k_round4_fungus]) return round_disagree("fungi in slots", why, why_size);
+    if (game->heading < 0 || game->heading >= k_round4_headings)
+        return round_disagree("heading", why, why_size);
+    if (game->score < 0) return round_disagree("score below 0", why, why_size);
+    if (!released) {
+        const Sprite* ship = game->ship;
+        if (ship->pic != game->pictures[bank17000::ship0 + game->heading])
+            return round_disagree("the ship's picture", why, why_size);
+        if (ship->box_right <= -32 || ship->box_left >= 512 + 32 || ship->box_bottom <= -32 ||
+            ship->box_top >= 326 + 32)
+            return round_disagree("the ship off its cord", why, why_size);
+        if (ship->group == k_round4_resting &&
+            (ship->x != k_round4_home_x || ship->y != k_round4_home_y))
+            return round_disagree("the resting ship away from the anchor", why, why_size);
+    }
+    return 0;
 }

@@ -101,6 +101,9 @@ void round4_add_score(Round4* game, int points);
 void round4_set_time(Round4* game, int seconds);
 void round4_tick_time(Round4* game);
 void round4_finish_wave(Round4* game);
+// Nonzero when a counter disagrees with the sprites on the field, with what
+// disagrees written to `why`.
+int round4_check(Round4* game, char* why, int why_size);
 
 // The entry points behind the round interface, and the game's record.
 extern const RoundOps k_round4_ops;

@@ -1304,6 +1304,47 @@ TEST_F(Round4Test, HeadsUpShowsTheTitleWaveTimeAndScore) {
 
 // ---- a long run --------------------------------------------------------------------
 
+TEST_F(Round4Test, TheCheckNamesWhatDisagreesWithTheField) {
+    round4_timer(game);
+    char why[64] = "";
+    ASSERT_EQ(round4_check(game, why, sizeof why), 0) << why;
+    static Sprite* stash = nullptr;
+    struct Case {
+        const char* named;
+        void (*spoil)(Round4* g);
+        void (*mend)(Round4* g);
+    };
+    const Case cases[] = {
+        {"fungi on the field", [](Round4* g) { ++g->fungi_on_field; }, [](Round4* g) { --g->fungi_on_field; }},
+        {"fungi left fewer than on the field", [](Round4* g) { g->fungi_left -= 6; },
+         [](Round4* g) { g->fungi_left += 6; }},
+        {"cords eaten", [](Round4* g) { g->cords_eaten = -1; }, [](Round4* g) { g->cords_eaten = 0; }},
+        {"fungi in slots",
+         [](Round4* g) {
+             stash = g->slots[0].sprite;
+             g->slots[0].sprite = nullptr;
+         },
+         [](Round4* g) { g->slots[0].sprite = stash; }},
+        {"a slot's fungus", [](Round4* g) { g->slots[0].sprite->owner = &g->slots[1]; },
+         [](Round4* g) { g->slots[0].sprite->owner = &g->slots[0]; }},
+        {"the ship's picture", [](Round4* g) { g->heading = 3; }, [](Round4* g) { g->heading = 0; }},
+        {"the resting ship away from the anchor", [](Round4* g) { place_sprite(g->ship, 100, 100); },
+         [](Round4* g) { place_sprite(g->ship, 221, 128); }},
+        {"the ship off its cord", [](Round4* g) { place_sprite(g->ship, -200, 100); },
+         [](Round4* g) { place_sprite(g->ship, 221, 128); }},
+    };
+    for (const Case& c : cases) {
+        c.spoil(game);
+        EXPECT_EQ(round4_check(game, why, sizeof why), 1) << c.named;
+        EXPECT_STREQ(why, c.named);
+        c.mend(game);
+        ASSERT_EQ(round4_check(game, why, sizeof why), 0) << c.named << ": " << why;
+    }
+    EXPECT_EQ(round4_check(game, nullptr, 0), 0);
+    EXPECT_EQ(round4_check(nullptr, why, sizeof why), 0);
+    EXPECT_NE(k_round4_ops.check, nullptr);
+}
+
 // A player for long runs, with its own random numbers (the game's are
 // reseeded with every new game): it jiggles the pointer, aims at a fungus
 // now and then, clicks, and holds and lets go of the button.
@@ -1354,35 +1395,8 @@ TEST_F(Round4Test, ALongRunWithHeldButtonsKeepsTheCountersTrue) {
             round4_finish_wave(game);
         }
         far_updates += game->wave >= 10;
-        // Fungi that reached the anchor stay counted; the release adds one
-        // to the cords eaten.
-        const bool released = !game->ship || game->ship->group == k_round4_released;
-        const int arrived = game->cords_eaten - (released ? 1 : 0);
-        ASSERT_EQ(game->fungi_on_field, count_group(game->scene, k_round4_fungus) + arrived) << n;
-        ASSERT_GE(game->fungi_left, game->fungi_on_field) << n;
-        int held = 0;
-        for (const Round4Slot& slot : game->slots) {
-            if (!slot.sprite) continue;
-            ++held;
-            ASSERT_TRUE(in_scene(slot.sprite)) << n;
-            ASSERT_EQ(slot.sprite->owner, &slot) << n;
-            ASSERT_EQ(slot.sprite->group, k_round4_fungus) << n;
-            ASSERT_EQ(slot.sprite->script->code, slot.script) << n;
-        }
-        ASSERT_EQ(held, count_group(game->scene, k_round4_fungus)) << n;
-        ASSERT_GE(game->heading, 0);
-        ASSERT_LT(game->heading, 32);
-        ASSERT_GE(game->score, 0);
-        if (!released) {
-            ASSERT_EQ(game->ship->pic, game->pictures[game->heading]) << n;
-            ASSERT_GT(game->ship->box_right, -32) << n;
-            ASSERT_LT(game->ship->box_left, 512 + 32) << n;
-            ASSERT_GT(game->ship->box_bottom, -32) << n;
-            ASSERT_LT(game->ship->box_top, 326 + 32) << n;
-            if (game->ship->group == k_round4_resting) {
-                ASSERT_EQ(ship_at(), k_home) << n;
-            }
-        }
+        char why[64] = "";
+        ASSERT_EQ(round4_check(game, why, sizeof why), 0) << n << ": " << why;
     }
     EXPECT_GT(waves, 5) << "the run got past some waves";
     EXPECT_GT(far_updates, 5000) << "and a good part of it far on";
