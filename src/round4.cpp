@@ -116,10 +116,6 @@ static_assert(k_script_template[2] == OP_MOVE_TO && k_script_template[16] == OP_
 
 int table_index(int32_t wave) { return wave < 10 ? wave : 6 + (wave & 3); }
 
-// Tick counts wrap in 32 bits; they are compared by their difference.
-constexpr auto tick_add = round_tick_add;
-constexpr auto tick_diff = round_tick_diff;
-
 Round4* game_of(Sprite* sprite) { return static_cast<Round4*>(sprite->owner); }
 Round4Slot* slot_of(Sprite* fungus) { return static_cast<Round4Slot*>(fungus->owner); }
 
@@ -476,7 +472,7 @@ void burst(Round4* game, int32_t t) {
         if (!spawn(game)) --game->fungi_left;
     }
     --game->bursts_left;
-    game->next_burst_tick = tick_add(t, k_ticks_per_second * game->burst_interval);
+    game->next_burst_tick = round_tick_add(t, k_ticks_per_second * game->burst_interval);
 }
 
 // A signed draw: the runtime's numbers, centred on 0, so the drift may go
@@ -516,22 +512,22 @@ int once(Round4* game, int32_t t) {
     if (game->game_over) return 1;
     if (game->wave_done) return 0;
     if (game->bursts_left > 0 &&
-        (tick_diff(t, game->next_burst_tick) >= 0 || game->fungi_on_field == 0))
+        (round_tick_diff(t, game->next_burst_tick) >= 0 || game->fungi_on_field == 0))
         burst(game, t);
     if (game->fungi_on_field == 0 && game->fungi_left == 0 && game->ship &&
         game->ship->group == k_round4_resting) {
         game->wave_done = 1;
         return 0;
     }
-    if (!game->has_run || tick_diff(t, game->next_run_tick) >= 0) {
+    if (!game->has_run || round_tick_diff(t, game->next_run_tick) >= 0) {
         int32_t steps = 1;
         if (game->has_run) {
-            const int32_t d = tick_diff(t, game->last_run_tick);
+            const int32_t d = round_tick_diff(t, game->last_run_tick);
             steps = d <= 2 ? 1 : (d > 11 ? 3 : d / 3);
         }
         game->last_run_tick = t;
         game->has_run = 1;
-        game->next_run_tick = tick_add(t, k_run_every);
+        game->next_run_tick = round_tick_add(t, k_run_every);
         scene_run(game->scene, steps);
         // Two fungi may reach the anchor in one run; the ship breaks loose once.
         if (game->cords_eaten >= 1 && game->ship && game->ship->group != k_round4_released)
@@ -676,7 +672,7 @@ int round4_pump(Round4* game) {
 
 int round4_timer(Round4* game) {
     if (!game) return 0;
-    game->step_ticks = tick_add(game->step_ticks, 1);
+    game->step_ticks = round_tick_add(game->step_ticks, 1);
     return once(game, game->step_ticks);
 }
 
