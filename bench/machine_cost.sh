@@ -56,6 +56,11 @@ play_a_little() {
   sleep 0.4
 }
 
+# The opening animation first: Return skips it to the selection screen (a
+# first click gives the window the keyboard).
+xdotool mousemove --window "$window" 5 5 click 1
+xdotool key --window "$window" Return
+sleep 1
 measure "selection screen"
 xdotool key --window "$window" f
 sleep 1
