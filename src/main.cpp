@@ -975,6 +975,18 @@ void shell_draw(Shell& shell) {
     draw_confirm(shell);
 }
 
+bool shell_frame_unchanged(Shell& shell, uint64_t now, bool events_seen) {
+    // Unattended runs draw their one frame; other screens keep their own pace.
+    const bool bare_select = shell.interactive && shell.select && shell_focus(shell) == FOCUS_SELECT;
+    if (bare_select && shell.select_shown && !events_seen && !select_changed(shell.select) &&
+        now - shell.presented_ms < k_still_step_ms) {
+        return true;
+    }
+    shell.select_shown = bare_select;
+    shell.presented_ms = now;
+    return false;
+}
+
 void shell_frame(Shell& shell) {
     shell.keep_running = true;
     shell_events(shell);
@@ -983,6 +995,10 @@ void shell_frame(Shell& shell) {
     shell_game_step(shell);
     shell_select_idle(shell);
     shell_update_pointer(shell);
+    if (shell_frame_unchanged(shell, clock_ms(), media_take_events_seen())) {
+        sound_tick();
+        return;
+    }
     shell_draw(shell);
     finish_frame(shell);
 }

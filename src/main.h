@@ -69,6 +69,8 @@ struct Shell {
     bool keep_running = true;                // cleared to end the loop after this frame
     bool pointer_hidden = false;             // the system pointer is hidden over the field
     uint64_t idle_next_ms = 0;               // when an idle screen's next step is due
+    bool select_shown = false;               // the last present showed the bare selection screen
+    uint64_t presented_ms = 0;               // when the last present was
     ShellPacer pacer;
     int asked_game = 0;                      // --game; 0 for none
 };
@@ -126,6 +128,12 @@ void shell_idle_wait(Shell& shell);
 // everywhere else it shows.
 void shell_update_pointer(Shell& shell);
 void shell_draw(Shell& shell);
+// True when the bare selection screen would be presented again just as it was
+// last presented: no event came since (`events_seen`; an uncovered or resized
+// window sends one), no preview or strip has moved on and the last present is
+// under half a second old; the frame is then left out. Otherwise it notes the
+// coming present.
+bool shell_frame_unchanged(Shell& shell, uint64_t now, bool events_seen);
 // One pass of the main loop: the steps above, then the present (or, with a
 // screenshot wanted, the screenshot and the end of the loop).
 void shell_frame(Shell& shell);

@@ -425,9 +425,20 @@ void media_catch_terminate() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+namespace {
+bool events_seen = false;
+}  // namespace
+
+bool media_take_events_seen() {
+    const bool seen = events_seen;
+    events_seen = false;
+    return seen;
+}
+
 bool media_poll_event(MediaEvent* ev) {
     if (!ev) return false;
     if (terminate_asked) {
+        events_seen = true;
         terminate_asked = 0;
         *ev = MediaEvent{};
         ev->type = MEDIA_EVENT_TERMINATE;
@@ -436,6 +447,7 @@ bool media_poll_event(MediaEvent* ev) {
     SDL_Event e;
     // Events the program has no use for are skipped here.
     while (SDL_PollEvent(&e)) {
+        events_seen = true;
         MediaEvent out;
         if (!translate(e, &out)) continue;
         *ev = out;

@@ -109,6 +109,10 @@ void media_catch_terminate();
 bool media_wait_event(uint32_t timeout_ms);
 // Next pending event, coordinates already in the logical frame; false when none.
 bool media_poll_event(MediaEvent* ev);
+// True when media_poll_event has taken any event since the last call, also one
+// it skipped (a window uncovered or resized): the picture must then be drawn
+// again even if nothing in it changed.
+bool media_take_events_seen();
 
 enum : uint32_t { MEDIA_BUTTON_LEFT = 1, MEDIA_BUTTON_RIGHT = 2 };
 uint32_t media_buttons();             // the buttons held now

@@ -300,6 +300,27 @@ void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h) 
     }
 }
 
+uint64_t scene_look(const Scene* scene) {
+    if (!scene) return 0;
+    // FNV-1a over the fields scene_paint reads.
+    uint64_t hash = 14695981039346656037u;
+    auto mix = [&hash](uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 1099511628211u;
+        }
+    };
+    for (const Sprite* s = scene->tail; s; s = s->prev) {
+        if (!s->visible) continue;
+        if (s->on_paint) return 0;
+        if (!s->pic) continue;
+        mix(reinterpret_cast<uintptr_t>(s->pic));
+        mix(reinterpret_cast<uintptr_t>(s->mask));
+        mix(static_cast<uint32_t>(s->x) | (uint64_t{static_cast<uint32_t>(s->y)} << 32));
+        mix(static_cast<uint32_t>(s->paint_mode));
+    }
+    return hash == 0 ? 1 : hash;
+}
+
 void sprite_set_script(Sprite* sprite, const uint8_t* code) {
     if (!sprite) return;
     if (!sprite->script) {

@@ -126,6 +126,11 @@ int32_t scene_tick_of(uint64_t ms);
 // `now_ms` since `*base_ms`, which moves on by them. Times wrap in 32 bits.
 int32_t scene_steps_since(uint32_t* base_ms, uint32_t now_ms);
 void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h);
+// A summary of everything scene_paint draws from (each sprite's picture, mask,
+// place, visibility and mode, in painting order): equal summaries paint equal
+// pictures, so an unchanged scene need not be painted again. 0 when it cannot
+// tell, because a sprite paints itself.
+uint64_t scene_look(const Scene* scene);
 
 // Attaches a script and makes move_sprite the sprite's motion routine. Set
 // hook and hook_data on sprite->script afterwards if wanted.

@@ -200,16 +200,18 @@ int item_at(const SelectScreen* screen, int32_t x, int32_t y) {
     return 0;
 }
 
-void draw_area(MediaRenderer* renderer, const SelectScreen* screen, const SelectArea* area) {
+void draw_area(MediaRenderer* renderer, const SelectScreen* screen, SelectArea* area) {
     if (!area->canvas || !area->texture) return;
-    if (area->scene) {
+    // An area whose scene looks as when it was last painted keeps its texture.
+    const uint64_t look = area->scene ? scene_look(area->scene) : 0;
+    if (area->scene && (look == 0 || look != area->drawn_look)) {
         if (area->strip_kind == STRIP_NONE) {
             pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
             scene_paint(area->scene, area->canvas, area->w, area->h);
         } else {
             strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
         }
-        upload_shown(area);
+        area->drawn_look = upload_shown(area) ? look : 0;
     }
     media_texture_draw(renderer, area->texture,
                        static_cast<float>(screen->origin_x + area->x + area->shown_x),
@@ -263,8 +265,21 @@ int select_tick(SelectScreen* screen) {
     return clock_wall() >= screen->idle_deadline ? 1 : 0;
 }
 
+bool select_changed(const SelectScreen* screen) {
+    if (!screen) return false;
+    if (!screen->drawn) return true;
+    for (int i = 0; i < screen->area_count; ++i) {
+        const SelectArea& area = screen->areas[i];
+        if (!area.scene || !area.canvas || !area.texture) continue;
+        const uint64_t look = scene_look(area.scene);
+        if (look == 0 || look != area.drawn_look) return true;
+    }
+    return false;
+}
+
 void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
     if (!renderer || !screen) return;
+    screen->drawn = 1;
     media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
     for (int i = 0; i < screen->area_count; ++i) draw_area(renderer, screen, &screen->areas[i]);
 

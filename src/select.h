@@ -33,6 +33,7 @@ struct SelectArea {
     int32_t shown_y = 0;
     int32_t shown_w = 0;
     int32_t shown_h = 0;
+    uint64_t drawn_look = 0;  // the scene's look its texture shows; 0 none yet
 };
 
 struct SelectScreen {
@@ -46,6 +47,7 @@ struct SelectScreen {
     uint32_t step_base = 0;    // ms clock up to which steps have been run
     uint32_t last_tick = 0;    // ms clock of the previous select_tick
     int64_t idle_deadline = 0; // wall-clock second when the idle time is over
+    int32_t drawn = 0;         // select_draw has run
 };
 
 // A rectangle relative to the board origin.
@@ -59,6 +61,9 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root);
 // Advances the previews; 1 once the 30 seconds of idle time are over.
 int select_tick(SelectScreen* screen);
 void select_draw(MediaRenderer* renderer, SelectScreen* screen);
+// Whether select_draw would now draw a different picture than it last did:
+// before the first draw, or when a preview or strip has moved on.
+bool select_changed(const SelectScreen* screen);
 // 101 quit, -1 show the boards, 1..6 start that game, else 0.
 int select_key(SelectScreen* screen, int32_t key, uint32_t mods);
 void select_press(SelectScreen* screen, int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +79,22 @@ TEST_F(MediaScreen, TexturesKeepByteOrderAndScaleByNearestPixel) {
     const std::vector<uint32_t> dim = read_back();
     EXPECT_EQ(at(dim, 200, 50), 0x800000u);
     media_texture_free(tex);
+}
+
+TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
+    MediaEvent ev;
+    while (media_poll_event(&ev)) {
+    }
+    media_take_events_seen();
+    EXPECT_FALSE(media_take_events_seen()) << "nothing came";
+    media_catch_terminate();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(media_poll_event(&ev));
+    EXPECT_EQ(ev.type, MEDIA_EVENT_TERMINATE);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_TRUE(media_take_events_seen());
+    EXPECT_FALSE(media_take_events_seen()) << "told once";
 }
 
 TEST_F(MediaScreen, ShapesUseTheDrawColour) {

@@ -591,6 +591,51 @@ TEST_F(Routing, IdleScreensSleepToTheirNextStepAndAGameInPlayNever) {
     EXPECT_EQ(shell_idle_due_ms(shell, 6000), 0u) << "an unattended run never sleeps";
 }
 
+// The bare selection screen is presented again only when something new is to
+// be seen; every other screen, and every unattended run, draws each frame.
+TEST_F(Routing, TheSelectionScreenIsLeftOutOnlyWhenNothingNewIsToBeSeen) {
+    shell.interactive = true;
+    with_select();
+    shell.select->drawn = 1;  // no areas: nothing moves unless told
+    EXPECT_FALSE(shell_frame_unchanged(shell, 1000, false)) << "the first frame is drawn";
+    EXPECT_TRUE(shell_frame_unchanged(shell, 1051, false));
+    EXPECT_FALSE(shell_frame_unchanged(shell, 1102, true)) << "an event came";
+    EXPECT_TRUE(shell_frame_unchanged(shell, 1153, false));
+    EXPECT_TRUE(shell_frame_unchanged(shell, 1601, false));
+    EXPECT_FALSE(shell_frame_unchanged(shell, 1602, false)) << "half a second since the last";
+    shell.select->drawn = 0;
+    EXPECT_FALSE(shell_frame_unchanged(shell, 1653, false)) << "the screen has changed";
+    shell.select->drawn = 1;
+
+    struct Case {
+        const char* what;
+        void (*set)(Shell&);
+        void (*undo)(Shell&);
+    };
+    const Case cases[] = {
+        {"the boards", [](Shell& s) { s.overlay = OVERLAY_BOARDS; },
+         [](Shell& s) { s.overlay = OVERLAY_NONE; }},
+        {"the quit box", [](Shell& s) { s.confirm = CONFIRM_QUIT; },
+         [](Shell& s) { s.confirm = CONFIRM_NONE; }},
+        {"a game", [](Shell& s) { s.game = 2; }, [](Shell& s) { s.game = 0; }},
+        {"an unattended run", [](Shell& s) { s.interactive = false; },
+         [](Shell& s) { s.interactive = true; }},
+    };
+    uint64_t now = 3000;
+    EXPECT_FALSE(shell_frame_unchanged(shell, now, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(shell_frame_unchanged(shell, now += 51, false));
+        c.set(shell);
+        EXPECT_FALSE(shell_frame_unchanged(shell, now += 51, false));
+        EXPECT_FALSE(shell_frame_unchanged(shell, now += 51, false));
+        c.undo(shell);
+        EXPECT_FALSE(shell_frame_unchanged(shell, now += 51, false))
+            << "the selection screen is drawn again when it comes back";
+        EXPECT_TRUE(shell_frame_unchanged(shell, now += 51, false));
+    }
+}
+
 TEST_F(Routing, ClosingTheWindowDuringAGameAsksFirst) {
     PlayState* p = start();
     send(event_quit());

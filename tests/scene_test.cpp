@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pic.h"
@@ -614,6 +615,60 @@ TEST_F(SceneTest, PaintCallbackReplacesTheDefault) {
     EXPECT_EQ(events, (std::vector<std::string>{"paint 2 512x326", "paint 1 512x326"}));
     EXPECT_EQ(pixel(canvas.get(), 0, 0), 0x090909u);
     EXPECT_EQ(pixel(canvas.get(), 1, 1), 0u);
+}
+
+
+// What each change to a scene does to its look: what painting reads changes
+// it, the rest does not.
+TEST_F(SceneTest, LookChangesExactlyWithWhatPaintingReads) {
+    PicPtr pic = make_pic(4, 4), other = make_pic(4, 4), mask = make_pic(4, 4);
+    struct Case {
+        const char* what;
+        void (*change)(Sprite* s, Picture* other);
+        bool changes;
+    };
+    const Case cases[] = {
+        {"moved right", [](Sprite* s, Picture*) { s->x += 1; }, true},
+        {"moved down", [](Sprite* s, Picture*) { s->y += 1; }, true},
+        {"x and y swapped", [](Sprite* s, Picture*) { std::swap(s->x, s->y); }, true},
+        {"another frame", [](Sprite* s, Picture* o) { s->pic = o; }, true},
+        {"another mask", [](Sprite* s, Picture* o) { s->mask = o; }, true},
+        {"another mode", [](Sprite* s, Picture*) { s->paint_mode = 3; }, true},
+        {"hidden", [](Sprite* s, Picture*) { s->visible = 0; }, true},
+        {"velocity and counters", [](Sprite* s, Picture*) { s->vx = 5, s->anim_count = 2, s->hit_done = 1; }, false},
+        {"hit box", [](Sprite* s, Picture*) { s->box_right = 40; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene_free(scene);
+        scene = scene_new(1);
+        add(1, pic.get(), 3, 7)->mask = mask.get();
+        Sprite* s = add(2, pic.get(), 10, 20);
+        const uint64_t before = scene_look(scene);
+        EXPECT_NE(before, 0u);
+        c.change(s, other.get());
+        EXPECT_EQ(scene_look(scene) != before, c.changes);
+    }
+
+    // Two sprites trading places paint differently.
+    scene_free(scene);
+    scene = scene_new(1);
+    add(1, pic.get(), 0, 0);
+    add(2, other.get(), 0, 0);
+    const uint64_t in_order = scene_look(scene);
+    scene->head->pic = other.get();
+    scene->tail->pic = pic.get();
+    EXPECT_NE(scene_look(scene), in_order);
+
+    // A hidden sprite may change freely; a sprite that paints itself cannot be summed up.
+    Sprite* hidden = add(3, pic.get(), 0, 0);
+    hidden->visible = 0;
+    const uint64_t look = scene_look(scene);
+    hidden->x = 99;
+    EXPECT_EQ(scene_look(scene), look);
+    add(4)->on_paint = paint_cross;
+    EXPECT_EQ(scene_look(scene), 0u);
+    EXPECT_EQ(scene_look(nullptr), 0u);
 }
 
 }  // namespace

@@ -703,4 +703,40 @@ TEST_F(SelectDraw, RealResourcesDrawTheFrameAroundTheBoard) {
     }
 }
 
+
+// Areas whose scenes have not moved keep their textures: drawn every step,
+// the screen must still show exactly what painting every area afresh shows,
+// and it counts as changed exactly when some area has moved on.
+TEST_F(SelectDraw, UnmovedAreasKeepTheirPicturesAndTheScreenKnowsWhenItChanged) {
+    const char* res = std::getenv("ZV_RES_DIR");
+    if (!res) GTEST_SKIP() << "ZV_RES_DIR not set";
+    select_set_frame_set(0);
+    select_free(screen);
+    screen = select_load(renderer, res);
+    ASSERT_NE(screen, nullptr);
+    TestClock::wall = 100;
+    TestClock::ms = 1000;
+    EXPECT_TRUE(select_changed(screen)) << "never drawn";
+    draw_and_read();
+    EXPECT_FALSE(select_changed(screen));
+
+    int changed_steps = 0, still_steps = 0;
+    for (int step = 1; step <= 120; ++step) {
+        TestClock::ms += 51;
+        select_tick(screen);
+        const bool changed = select_changed(screen);
+        changed ? ++changed_steps : ++still_steps;
+        draw_and_read();
+        EXPECT_FALSE(select_changed(screen)) << "drawn at step " << step;
+        if (step % 10 != 0 && !changed) continue;
+        const ScreenShot kept = shot;
+        for (int i = 0; i < screen->area_count; ++i) screen->areas[i].drawn_look = 0;
+        draw_and_read();
+        ASSERT_EQ(kept.rgba, shot.rgba) << "step " << step << (changed ? ", changed" : "");
+    }
+    // The strips and previews move on some steps and stand still on others.
+    EXPECT_GT(changed_steps, 0);
+    EXPECT_GT(still_steps, 0);
+}
+
 }  // namespace
