@@ -72,6 +72,7 @@ struct Field {
         src = pic_decode_ppic(file.data(), file.size(), 0);
         mask = pic_canvas(k_field_w, k_field_h, 255, 255, 255);
         pic_fill(mask, 100, 50, 300, 200, 0, 0, 0);
+        pic_index_mask(mask);  // as bank loading does for every image
     }
     ~Field() {
         pic_free(dst);
@@ -126,12 +127,26 @@ void BM_blit_mode1(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * k_area_bytes);
 }
 
+// Through the mask's runs, the way the games draw with bank masks.
 void BM_blit_mask(benchmark::State& state) {
     Field& f = field();
     for (auto _ : state) {
         pic_blit_mask(f.dst, 0, 0, f.src, f.mask, 0, 0, k_field_w, k_field_h);
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(state.iterations() * k_area_bytes);
+}
+
+// The same mask without runs: every mask byte read.
+void BM_blit_mask_unindexed(benchmark::State& state) {
+    Field& f = field();
+    Picture* mask = pic_canvas(k_field_w, k_field_h, 0, 0, 0);
+    pic_blit(mask, 0, 0, f.mask, k_field_w, k_field_h);
+    for (auto _ : state) {
+        pic_blit_mask(f.dst, 0, 0, f.src, mask, 0, 0, k_field_w, k_field_h);
+        benchmark::ClobberMemory();
+    }
+    pic_free(mask);
     state.SetBytesProcessed(state.iterations() * k_area_bytes);
 }
 
@@ -142,6 +157,7 @@ BENCHMARK(BM_blit_mode0);
 BENCHMARK(BM_blit_mode0_frame);
 BENCHMARK(BM_blit_mode1);
 BENCHMARK(BM_blit_mask);
+BENCHMARK(BM_blit_mask_unindexed);
 
 // Prints as usual and keeps each benchmark's best time per iteration (over
 // --benchmark_repetitions) for the summary.
@@ -171,10 +187,11 @@ int main(int argc, char** argv) {
     const auto base = reporter.times.find("BM_memcpy");
     if (base == reporter.times.end() || base->second <= 0) return 0;
     std::printf("\nthroughput as a share of memcpy (%d x %d pixels):\n", k_field_w, k_field_h);
-    for (const char* name : {"BM_blit_mode0", "BM_blit_mode0_frame", "BM_blit_mode1", "BM_blit_mask"}) {
+    for (const char* name : {"BM_blit_mode0", "BM_blit_mode0_frame", "BM_blit_mode1",
+                             "BM_blit_mask", "BM_blit_mask_unindexed"}) {
         const auto it = reporter.times.find(name);
         if (it != reporter.times.end() && it->second > 0) {
-            std::printf("  %-20s %.2f\n", name, base->second / it->second);
+            std::printf("  %-24s %.2f\n", name, base->second / it->second);
         }
     }
     return 0;

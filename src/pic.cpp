@@ -322,6 +322,145 @@ __attribute__((target_clones("avx2", "default"))) void mask_row(uint8_t* __restr
     }
 }
 
+// The mask rule where the mask's colour bytes are all 0xFF: the mask is not read.
+__attribute__((target_clones("avx2", "default"))) void mask_white_row(uint8_t* __restrict d,
+                                                                      const uint8_t* __restrict s,
+                                                                      size_t pixels) {
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 dv, sv;
+        std::memcpy(&dv, d + i * 4, sizeof dv);
+        std::memcpy(&sv, s + i * 4, sizeof sv);
+        dv = (~dv ^ sv) | k_alpha;
+        std::memcpy(d + i * 4, &dv, sizeof dv);
+    }
+    for (; i < pixels; ++i) store32(d + i * 4, (~load32(d + i * 4) ^ load32(s + i * 4)) | k_alpha);
+}
+
+// Where they are all 0x00: the source with alpha 255; the destination is not read.
+__attribute__((target_clones("avx2", "default"))) void mask_black_row(uint8_t* __restrict d,
+                                                                      const uint8_t* __restrict s,
+                                                                      size_t pixels) {
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        Pixels8 sv;
+        std::memcpy(&sv, s + i * 4, sizeof sv);
+        sv |= k_alpha;
+        std::memcpy(d + i * 4, &sv, sizeof sv);
+    }
+    for (; i < pixels; ++i) store32(d + i * 4, load32(s + i * 4) | k_alpha);
+}
+
+// ---- mask runs ---------------------------------------------------------------------
+
+enum class SpanKind : uint8_t { mixed, white, black };
+
+// Columns [x0, x1) of one mask row.
+struct MaskSpan {
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    SpanKind kind = SpanKind::mixed;
+};
+
+// Uniform runs shorter than this are not worth a span of their own.
+constexpr int32_t k_min_uniform_run = 16;
+
+SpanKind kind_of(uint32_t pixel) {
+    const uint32_t colour = pixel & ~k_alpha;
+    if (colour == ~k_alpha) return SpanKind::white;
+    if (colour == 0) return SpanKind::black;
+    return SpanKind::mixed;
+}
+
+// The spans of one row, short uniform runs folded into mixed ones and
+// neighbouring mixed spans merged. Writes them to `out` unless it is null;
+// returns how many there are.
+uint32_t row_spans(const uint8_t* row, int32_t width, MaskSpan* out) {
+    uint32_t count = 0;
+    MaskSpan pending;
+    bool have_pending = false;
+    auto emit = [&](MaskSpan span) {
+        if (have_pending && pending.kind == SpanKind::mixed && span.kind == SpanKind::mixed) {
+            pending.x1 = span.x1;
+            return;
+        }
+        if (have_pending) {
+            if (out) out[count] = pending;
+            ++count;
+        }
+        pending = span;
+        have_pending = true;
+    };
+    for (int32_t x = 0; x < width;) {
+        const SpanKind kind = kind_of(load32(row + static_cast<size_t>(x) * 4));
+        int32_t end = x + 1;
+        while (end < width && kind_of(load32(row + static_cast<size_t>(end) * 4)) == kind) ++end;
+        const bool own_span = kind != SpanKind::mixed && end - x >= k_min_uniform_run;
+        emit({x, end, own_span ? kind : SpanKind::mixed});
+        x = end;
+    }
+    if (have_pending) {
+        if (out) out[count] = pending;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// One block: this header, then rows + 1 offsets into the spans (row r has
+// spans first[r] .. first[r + 1] - 1), then the spans.
+struct PicMaskRuns {
+    int32_t width;
+    int32_t rows;
+};
+
+namespace {
+
+uint32_t* runs_first(PicMaskRuns* runs) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(runs) + sizeof(PicMaskRuns));
+}
+
+size_t spans_offset(int32_t rows) {
+    const size_t end = sizeof(PicMaskRuns) + (static_cast<size_t>(rows) + 1) * sizeof(uint32_t);
+    return (end + alignof(MaskSpan) - 1) / alignof(MaskSpan) * alignof(MaskSpan);
+}
+
+MaskSpan* runs_spans(PicMaskRuns* runs) {
+    return reinterpret_cast<MaskSpan*>(reinterpret_cast<uint8_t*>(runs) + spans_offset(runs->rows));
+}
+
+// Mask row sy's spans, or null when the runs cannot describe it (none made,
+// made for another width, or a row they do not hold).
+const MaskSpan* mask_row_spans(const Picture* mask, int32_t sy, const MaskSpan** end) {
+    PicMaskRuns* runs = mask->mask_runs;
+    if (!runs || runs->width != mask->width || sy < 0 || sy >= runs->rows) return nullptr;
+    const uint32_t* first = runs_first(runs);
+    const MaskSpan* spans = runs_spans(runs);
+    *end = spans + first[sy + 1];
+    return spans + first[sy];
+}
+
+// Draws one mask row [sx, sx + pixels) span by span.
+void mask_row_by_spans(uint8_t* d, const uint8_t* s_row, const uint8_t* m_row, int32_t sx,
+                       size_t pixels, const MaskSpan* span, const MaskSpan* end) {
+    const int64_t stop = static_cast<int64_t>(sx) + static_cast<int64_t>(pixels);
+    // The first span reaching past sx.
+    span = std::partition_point(span, end, [sx](const MaskSpan& sp) { return sp.x1 <= sx; });
+    for (; span != end && span->x0 < stop; ++span) {
+        const int32_t a = std::max(span->x0, sx);
+        const int32_t b = static_cast<int32_t>(std::min<int64_t>(span->x1, stop));
+        uint8_t* dp = d + static_cast<size_t>(a - sx) * 4;
+        const uint8_t* sp = s_row + static_cast<size_t>(a) * 4;
+        const size_t n = static_cast<size_t>(b - a);
+        switch (span->kind) {
+            case SpanKind::white: mask_white_row(dp, sp, n); break;
+            case SpanKind::black: mask_black_row(dp, sp, n); break;
+            case SpanKind::mixed: mask_row(dp, sp, m_row + static_cast<size_t>(a) * 4, n); break;
+        }
+    }
+}
+
 std::string bank_path(const char* root, const char* type, const char* file) {
     std::string path = root;
     path += "/ZVCOLOR/";
@@ -447,6 +586,7 @@ void pic_fill(Picture* dst, int32_t x, int32_t y, int32_t w, int32_t h, int r, i
     if (!usable(dst)) return;
     const Clip c = clip_area(x, y, w, h, 0, 0, dst->width, dst->height);
     if (c.empty()) return;
+    pic_drop_mask_runs(dst);
     const uint32_t colour = pack_rgba(r, g, b);
     const size_t pixels = static_cast<size_t>(c.x1 - c.x0);
     uint8_t* first = pixel_at(dst, c.x0, c.y0);
@@ -466,6 +606,7 @@ void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32
     const Clip c = clip_area(x, y, std::min(w, src->width), std::min(h, src->height), 0, 0,
                              dst->width, dst->height);
     if (c.empty()) return;
+    pic_drop_mask_runs(dst);
     const size_t pixels = static_cast<size_t>(c.x1 - c.x0);
     const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(c.x0) - x);
     const int64_t sy0 = static_cast<int64_t>(c.y0) - y;
@@ -498,19 +639,60 @@ void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const
     const Clip c = clip_area(x, y, std::min(src->width, mask->width),
                              std::min(src->height, mask->height), left, top, right, bottom);
     if (c.empty()) return;
+    pic_drop_mask_runs(dst);
     const size_t pixels = static_cast<size_t>(c.x1 - c.x0);
     const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(c.x0) - x);
     const int64_t sy0 = static_cast<int64_t>(c.y0) - y;
     for (int32_t row = c.y0; row < c.y1; ++row) {
         const int32_t sy = static_cast<int32_t>(sy0 + (row - c.y0));
-        mask_row(pixel_at(dst, c.x0, row), pixel_at(src, sx, sy), pixel_at(mask, sx, sy), pixels);
+        uint8_t* d = pixel_at(dst, c.x0, row);
+        const MaskSpan* end = nullptr;
+        if (const MaskSpan* spans = mask_row_spans(mask, sy, &end)) {
+            mask_row_by_spans(d, pixel_at(src, 0, sy), pixel_at(mask, 0, sy), sx, pixels, spans,
+                              end);
+        } else {
+            mask_row(d, pixel_at(src, sx, sy), pixel_at(mask, sx, sy), pixels);
+        }
     }
 }
 
 void pic_free(Picture* pic) {
     if (!pic) return;
+    pic_drop_mask_runs(pic);
     std::free(pic->pixels);
     delete pic;
+}
+
+void pic_drop_mask_runs(Picture* pic) {
+    if (!pic) return;
+    std::free(pic->mask_runs);
+    pic->mask_runs = nullptr;
+}
+
+void pic_index_mask(Picture* pic) {
+    if (!pic) return;
+    pic_drop_mask_runs(pic);
+    if (!usable(pic)) return;
+    uint64_t total = 0;
+    for (int32_t y = 0; y < pic->height; ++y) {
+        total += row_spans(pixel_at(pic, 0, y), pic->width, nullptr);
+    }
+    if (total > UINT32_MAX) return;
+    const uint64_t bytes = spans_offset(pic->height) + total * sizeof(MaskSpan);
+    if (bytes > SIZE_MAX) return;
+    auto* runs = static_cast<PicMaskRuns*>(std::malloc(static_cast<size_t>(bytes)));
+    if (!runs) return;  // no runs: blits read the whole mask
+    runs->width = pic->width;
+    runs->rows = pic->height;
+    uint32_t* first = runs_first(runs);
+    MaskSpan* spans = runs_spans(runs);
+    uint32_t at = 0;
+    for (int32_t y = 0; y < pic->height; ++y) {
+        first[y] = at;
+        at += row_spans(pixel_at(pic, 0, y), pic->width, spans + at);
+    }
+    first[pic->height] = at;
+    pic->mask_runs = runs;
 }
 
 // ---- loading -----------------------------------------------------------------------
@@ -534,6 +716,7 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
             out[i] = pic_decode_ppic(bytes.data(), bytes.size(), static_cast<int32_t>(index));
         }
         if (out[i]) {
+            pic_index_mask(out[i]);
             ++decoded;
         } else if (log) {
             media_log("could not decode %s image %d", file, static_cast<int>(index));

@@ -7,13 +7,24 @@
 #include <memory>
 #include <vector>
 
+// Where a mask is plain white, plain black or mixed, row by row (see
+// pic_index_mask).
+struct PicMaskRuns;
+
 // A decoded picture or a drawing canvas: R, G, B, A bytes per pixel, rows top
-// to bottom, stride width * 4. Owns its pixels (from malloc); release with
-// pic_free. Lowering height afterwards (dropping bottom rows) is allowed.
+// to bottom, stride width * 4. Owns its pixels (from malloc) and its mask
+// runs; release with pic_free. Lowering height afterwards (dropping bottom
+// rows) is allowed.
+//
+// Every pic_ function that draws into a picture drops its mask runs first.
+// Code writing `pixels` directly must do so only on a picture without them
+// (mask_runs null), such as any canvas from pic_canvas: stale runs would make
+// pic_blit_mask follow the old pixels.
 struct Picture {
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* pixels = nullptr;
+    PicMaskRuns* mask_runs = nullptr;
 };
 
 // The 16 colours of the format (index -> R, G, B).
@@ -65,6 +76,16 @@ void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const
                    int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h);
 void pic_free(Picture* pic);  // null is ignored
 
+// Records, for each row of pic used as a mask, its spans of white (colour
+// bytes all 0xFF), black (all 0x00) and mixed pixels, replacing any earlier
+// record, so that pic_blit_mask reads less where the mask is uniform: a white
+// span does not read the mask, a black one reads only the source. Uniform runs
+// under 16 pixels count as mixed. Allocates; without memory the picture simply
+// has no runs and blits through it as before. Drawing never builds them.
+void pic_index_mask(Picture* pic);
+// Frees a picture's mask runs (done by every pic_ drawing into it).
+void pic_drop_mask_runs(Picture* pic);
+
 // Owns a picture and frees it with pic_free.
 struct PicFree {
     void operator()(Picture* pic) const { pic_free(pic); }
@@ -73,9 +94,10 @@ using PicturePtr = std::unique_ptr<Picture, PicFree>;
 
 // Shared bank loading: reads "<root>/ZVCOLOR/PPIC/<file>" and decodes images
 // first .. first + count - 1 into out[0 .. count - 1] (null where an image
-// fails). Returns how many decoded. With `log` set, a file that cannot be read
-// logs "could not read %s: %s" and an image that fails "could not decode %s
-// image %d".
+// fails), each with its mask runs (bank images are the scenes' masks).
+// Returns how many decoded. With `log` set, a file that cannot be read logs
+// "could not read %s: %s" and an image that fails "could not decode %s image
+// %d".
 int pic_load_bank(const char* root, const char* file, int first, int count, Picture** out,
                   bool log);
 // Frees count pictures of an array and clears the slots.

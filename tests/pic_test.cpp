@@ -731,6 +731,120 @@ TEST(PicBlitMask, ClipRectangleAndMaskSize) {
     }
 }
 
+// A copy without mask runs, pixels and alpha alike.
+PicPtr unindexed_copy(const Picture* pic) {
+    PicPtr copy(pic_canvas(pic->width, pic->height, 0, 0, 0));
+    pic_blit(copy.get(), 0, 0, pic, pic->width, pic->height);
+    return copy;
+}
+
+// Mask rows made of pieces chosen to sit on either side of every span rule:
+// long and short (15, 16 and fewer) white and black runs, near-white and
+// near-black pixels, and noise; the mask's alpha is anything.
+PicPtr piecewise_mask(std::mt19937& rng, int w, int h) {
+    PicPtr mask(pic_canvas(w, h, 0, 0, 0));
+    const int lengths[] = {1, 3, 8, 15, 16, 17, 31, 40, 90};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            const int n = std::min(w - x, lengths[rng() % std::size(lengths)]);
+            const int piece = static_cast<int>(rng() % 6);
+            for (int i = 0; i < n; ++i, ++x) {
+                Rgba c{255, 255, 255, static_cast<uint8_t>(rng())};
+                if (piece == 1) c.r = c.g = c.b = 0;
+                if (piece == 2) (&c.r)[rng() % 3] = 0xFE;  // near-white
+                if (piece == 3) c.r = c.g = c.b = 0, (&c.r)[rng() % 3] = 0x01;  // near-black
+                if (piece == 4) {
+                    c.r = static_cast<uint8_t>(rng());
+                    c.g = static_cast<uint8_t>(rng());
+                    c.b = static_cast<uint8_t>(rng());
+                }
+                if (piece == 5) c = i % 2 ? Rgba{0, 0, 0, c.a} : c;  // white and black by turns
+                set(mask.get(), x, y, c);
+            }
+        }
+    }
+    return mask;
+}
+
+TEST(PicBlitMask, MaskRunsGiveThePlainRule) {
+    // Random masks, sources, positions and clips: every byte follows the rule,
+    // and the indexed mask draws exactly what the same pixels unindexed draw.
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 150; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const int mask_w = 1 + below(200), mask_h = 1 + below(12);
+        const int src_w = 1 + below(200), src_h = 1 + below(12);
+        const PicPtr src = patterned(src_w, src_h, below(256));
+        const PicPtr mask = piecewise_mask(rng, mask_w, mask_h);
+        const PicPtr plain = unindexed_copy(mask.get());
+        pic_index_mask(mask.get());
+        ASSERT_NE(mask->mask_runs, nullptr);
+        if (rng() % 4 == 0 && mask_h > 1) {  // bottom rows dropped after indexing
+            mask->height -= 1;
+            plain->height -= 1;
+        }
+        const int32_t x = below(260) - 40, y = below(16) - 4;
+        const int32_t clip_x = below(60) - 10, clip_y = below(4);
+        const int32_t clip_w = below(240), clip_h = below(14);
+        const PicPtr dst = patterned(220, 12, below(256));
+        const PicPtr dst_plain = unindexed_copy(dst.get());
+        const std::vector<Rgba> before = snapshot(dst.get());
+        pic_blit_mask(dst.get(), x, y, src.get(), mask.get(), clip_x, clip_y, clip_w, clip_h);
+        pic_blit_mask(dst_plain.get(), x, y, src.get(), plain.get(), clip_x, clip_y, clip_w,
+                      clip_h);
+        ASSERT_EQ(snapshot(dst.get()), snapshot(dst_plain.get()));
+        const int64_t w = std::min(src_w, mask->width), h = std::min(src_h, mask->height);
+        const int64_t x0 = std::max<int64_t>({x, 0, clip_x});
+        const int64_t y0 = std::max<int64_t>({y, 0, clip_y});
+        const int64_t x1 = std::min<int64_t>({x + w, 220, int64_t{clip_x} + clip_w});
+        const int64_t y1 = std::min<int64_t>({y + h, 12, int64_t{clip_y} + clip_h});
+        expect_drawn(dst.get(), before, x, y, x0, y0, x1, y1, [&](Rgba old, int sx, int sy) {
+            return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
+        });
+    }
+}
+
+TEST(PicBlitMask, DrawingIntoAMaskDropsItsRuns) {
+    // The mask starts white on the left and black on the right; each writer
+    // then changes part of it, and blitting through it must follow the new
+    // pixels, not the runs made of the old ones.
+    const PicPtr other = patterned(64, 6, 77);
+    const PicPtr other_mask = patterned(64, 6, 5);
+    using Draw = void (*)(Picture* mask, const Picture* other, const Picture* other_mask);
+    struct Case {
+        const char* what;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"fill",
+         [](Picture* m, const Picture*, const Picture*) { pic_fill(m, 10, 1, 60, 3, 1, 254, 0); }},
+        {"copy",
+         [](Picture* m, const Picture* o, const Picture*) { pic_blit(m, 20, 0, o, 64, 6); }},
+        {"transfer mode",
+         [](Picture* m, const Picture* o, const Picture*) { pic_blit_mode(m, 3, 2, o, 64, 6, 3); }},
+        {"masked blit",
+         [](Picture* m, const Picture* o, const Picture* om) {
+             pic_blit_mask(m, 30, 0, o, om, 0, 0, 100, 100);
+         }},
+    };
+    const PicPtr src = patterned(96, 6, 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PicPtr mask(pic_canvas(96, 6, 255, 255, 255));
+        pic_fill(mask.get(), 48, 0, 48, 6, 0, 0, 0);
+        pic_index_mask(mask.get());
+        ASSERT_NE(mask->mask_runs, nullptr);
+        c.draw(mask.get(), other.get(), other_mask.get());
+        const PicPtr dst = patterned(96, 6, 9);
+        const std::vector<Rgba> before = snapshot(dst.get());
+        pic_blit_mask(dst.get(), 0, 0, src.get(), mask.get(), 0, 0, 96, 6);
+        expect_drawn(dst.get(), before, 0, 0, 0, 0, 96, 6, [&](Rgba old, int sx, int sy) {
+            return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
+        });
+    }
+}
+
 TEST(PicBlit, ReadsFromTheSourceCorner) {
     // w beyond the source copies only the source's width; x = -2 puts source
     // column 2 at destination column 0.
@@ -846,6 +960,32 @@ TEST_F(PicLoad, LogsOnlyWhenAsked) {
     EXPECT_EQ(pic_load_bank(nullptr, "bank.pic", 0, 1, out, true), 0);
     EXPECT_EQ(pic_load_bank(root.c_str(), "bank.pic", 0, 0, out, true), 0);
     EXPECT_EQ(out[0], nullptr);
+}
+
+TEST_F(PicLoad, BankImagesCarryMaskRunsThatFollowTheRule) {
+    // A sprite mask: white around a black shape, with a dithered edge.
+    PicImage shape;
+    shape.width = 90;
+    shape.height = 20;
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.width; ++x) {
+            const bool inside = x >= 20 + y && x < 70 - y;
+            const bool edge = x == 19 + y || x == 70 - y;
+            shape.index.push_back(edge ? static_cast<uint8_t>(x % 2 ? 10 : 14) : inside ? 14 : 0);
+        }
+    }
+    write("PPIC/mask.pic", pic_encode_ppic(&shape, 1));
+    Picture* out[1] = {};
+    ASSERT_EQ(pic_load_bank(root.c_str(), "mask.pic", 0, 1, out, false), 1);
+    const PicPtr mask(out[0]);
+    ASSERT_NE(mask->mask_runs, nullptr);
+    const PicPtr src = patterned(90, 20, 3);
+    const PicPtr dst = patterned(100, 24, 8);
+    const std::vector<Rgba> before = snapshot(dst.get());
+    pic_blit_mask(dst.get(), 4, 2, src.get(), mask.get(), 0, 0, 100, 24);
+    expect_drawn(dst.get(), before, 4, 2, 4, 2, 94, 22, [&](Rgba old, int sx, int sy) {
+        return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
+    });
 }
 
 TEST_F(PicLoad, SingleResources) {
