@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,60 @@ TEST_F(MediaScreen, TexturesKeepByteOrderAndScaleByNearestPixel) {
     const std::vector<uint32_t> dim = read_back();
     EXPECT_EQ(at(dim, 200, 50), 0x800000u);
     media_texture_free(tex);
+}
+
+// Opaque textures (the frame, the field, the previews) show every pixel as
+// given wherever they are put, cut by the window's edge or scaled.
+TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
+    struct Case {
+        const char* what;
+        int w, h;
+        float x, y, draw_w, draw_h;
+    };
+    const Case cases[] = {
+        {"the whole frame", 640, 480, 0, 0, 640, 480},
+        {"a preview inside it", 121, 54, 63, 131, 121, 54},
+        {"two columns", 2, 3, 5, 5, 2, 3},
+        {"half off the left edge", 40, 10, -20, 30, 40, 10},
+        {"at half a pixel", 40, 10, 10.5f, 30, 40, 10},
+        {"scaled twice", 40, 10, 10, 30, 80, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            const uint32_t n = static_cast<uint32_t>(i / 4) * 2654435761u;
+            rgba[i] = static_cast<uint8_t>(n >> 24);
+            rgba[i + 1] = static_cast<uint8_t>(n >> 16);
+            rgba[i + 2] = static_cast<uint8_t>(n >> 8) | 1;  // never black
+            rgba[i + 3] = 255;
+        }
+        MediaTexture* tex = media_texture_new_opaque(ren, c.w, c.h);
+        ASSERT_NE(tex, nullptr) << media_error();
+        ASSERT_TRUE(media_texture_update(tex, rgba.data(), c.w * 4));
+        media_draw_color(ren, 0, 0, 0, 255);
+        media_clear(ren);
+        media_texture_draw(ren, tex, c.x, c.y, c.draw_w, c.draw_h);
+        const std::vector<uint32_t> px = read_back();
+        media_texture_free(tex);
+        int wrong = 0, lit = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                lit += at(px, x, y) != 0;
+                const float tx = (static_cast<float>(x) - c.x) * c.w / c.draw_w;
+                const float ty = (static_cast<float>(y) - c.y) * c.h / c.draw_h;
+                if (c.x != static_cast<int>(c.x) || tx < 0 || ty < 0 || tx >= c.w || ty >= c.h) {
+                    continue;  // not checked pixel by pixel
+                }
+                const size_t i = (static_cast<size_t>(ty) * c.w + static_cast<size_t>(tx)) * 4;
+                const uint32_t want = (uint32_t{rgba[i]} << 16) | (uint32_t{rgba[i + 1]} << 8) | rgba[i + 2];
+                wrong += at(px, x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        const float shown_w = std::min(640.0f, c.x + c.draw_w) - std::max(0.0f, c.x);
+        EXPECT_NEAR(lit, shown_w * c.draw_h, c.draw_h + 1) << "nothing more, nothing less drawn";
+    }
 }
 
 TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
