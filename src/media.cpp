@@ -187,12 +187,18 @@ bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
     return ren && SDL_RenderSetLogicalSize(sdl(ren), w, h) == 0;
 }
 
+bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h) {
+    if (out_w <= 0 || out_h <= 0 || logical_w <= 0 || logical_h <= 0) return true;
+    // Of the same shape, both sides scale alike and the frame fills the output.
+    return int64_t{out_w} * logical_h != int64_t{out_h} * logical_w;
+}
+
 bool media_letterboxed(MediaRenderer* ren) {
     if (!ren) return false;
     int ow = 0, oh = 0, lw = 0, lh = 0;
     if (SDL_GetRendererOutputSize(sdl(ren), &ow, &oh) != 0) return true;
     SDL_RenderGetLogicalSize(sdl(ren), &lw, &lh);
-    return lw != ow || lh != oh;
+    return media_leaves_bars(ow, oh, lw, lh);
 }
 
 void media_show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }

@@ -46,8 +46,12 @@ MediaRendererChoice media_pick_renderer(const char* forced, bool gpu_device,
 void media_renderer_free(MediaRenderer* ren);
 bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
 void media_show_pointer(bool shown);
-// True when the output is not exactly the logical size (bars or scaling).
-bool media_letterboxed(MediaRenderer* ren);  // the system pointer over the window
+// True when the frame leaves bars of the window uncovered (its output and
+// its logical size differ in shape), so that the window must be cleared.
+bool media_letterboxed(MediaRenderer* ren);
+// The rule: an output of the logical size's shape is covered by the frame
+// scaled evenly; an unknown size counts as leaving bars.
+bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h);
 bool media_set_vsync(MediaRenderer* ren, int interval);
 void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void media_clear(MediaRenderer* ren);

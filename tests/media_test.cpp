@@ -136,6 +136,22 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
     }
 }
 
+// Only a window of another shape than the frame shows bars that need clearing.
+TEST(MediaRenderer, BarsShowOnlyBesideAFrameOfAnotherShape) {
+    const struct {
+        int out_w, out_h;
+        bool bars;
+    } cases[] = {
+        {640, 480, false},   {1024, 768, false}, {1280, 960, false}, {1000, 750, false},
+        {1920, 1080, true},  {1280, 1024, true}, {641, 480, true},   {1023, 767, true},
+        {0, 0, true},        {-640, -480, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(media_leaves_bars(c.out_w, c.out_h, 640, 480), c.bars) << c.out_w << " x " << c.out_h;
+    }
+    EXPECT_TRUE(media_leaves_bars(640, 480, 0, 0)) << "no logical size known";
+}
+
 TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
     MediaEvent ev;
     while (media_poll_event(&ev)) {
