@@ -200,11 +200,18 @@ int item_at(const SelectScreen* screen, int32_t x, int32_t y) {
     return 0;
 }
 
+// Whether the area's scene has moved on from what its texture shows; `look`
+// gets the scene's look. An area without a scene never moves.
+bool area_moved(const SelectArea& area, uint64_t* look) {
+    *look = area.scene ? scene_look(area.scene) : 0;
+    return area.scene && (*look == 0 || *look != area.drawn_look);
+}
+
 void draw_area(MediaRenderer* renderer, const SelectScreen* screen, SelectArea* area) {
     if (!area->canvas || !area->texture) return;
     // An area whose scene looks as when it was last painted keeps its texture.
-    const uint64_t look = area->scene ? scene_look(area->scene) : 0;
-    if (area->scene && (look == 0 || look != area->drawn_look)) {
+    uint64_t look = 0;
+    if (area_moved(*area, &look)) {
         if (area->strip_kind == STRIP_NONE) {
             pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
             scene_paint(area->scene, area->canvas, area->w, area->h);
@@ -270,9 +277,8 @@ bool select_changed(const SelectScreen* screen) {
     if (!screen->drawn) return true;
     for (int i = 0; i < screen->area_count; ++i) {
         const SelectArea& area = screen->areas[i];
-        if (!area.scene || !area.canvas || !area.texture) continue;
-        const uint64_t look = scene_look(area.scene);
-        if (look == 0 || look != area.drawn_look) return true;
+        uint64_t look = 0;
+        if (area.canvas && area.texture && area_moved(area, &look)) return true;
     }
     return false;
 }
