@@ -8,16 +8,21 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "font_files.h"
 #include "media.h"
+#include "utf8.h"
 
 namespace {
 
 constexpr int k_faces = k_font_faces;  // 0 regular, 1 bold
 constexpr int k_sizes = 2;
-constexpr int k_first_char = 32;  // the cache holds the printable bytes 32 .. 126
+constexpr int k_first_char = 32;  // a table holds the printable ASCII 32 .. 126
 constexpr int k_chars = 95;
+// Every other character is kept once seen, up to this many per face and size;
+// a full table starts again empty, so no text can make it grow without end.
+constexpr size_t k_other_chars = 512;
 constexpr int k_px[k_sizes] = {9, 12};
 constexpr int k_fallback_px = 8;  // the built-in 8 x 8 text
 constexpr int k_max_line_chars = 150;
@@ -31,6 +36,7 @@ struct Glyph {
     int32_t top = 0;
     int32_t advance = 0;
     int32_t loaded = 0;
+    int32_t missing = 0;  // neither face has the character: it shows as "?"
 };
 
 FT_Library library = nullptr;
@@ -40,6 +46,7 @@ int32_t line_px[k_faces][k_sizes] = {};
 int32_t ascent_px[k_faces][k_sizes] = {};
 int32_t sized[k_faces][k_sizes] = {};
 Glyph cache[k_faces][k_sizes][k_chars] = {};
+std::unordered_map<uint32_t, Glyph> other_chars[k_faces][k_sizes];
 
 // Set by text_use_fonts: the only file tried per face (empty: none).
 bool fonts_replaced = false;
@@ -106,14 +113,9 @@ std::vector<uint8_t> coverage_of(const FT_Bitmap& bitmap) {
     return out;
 }
 
-const Glyph& glyph(int face, int size, unsigned char c) {
-    if (c < k_first_char || c >= k_first_char + k_chars) c = '?';
-    Glyph& entry = cache[face][size][c - k_first_char];
-    if (entry.loaded) return entry;
-    measure(face, size);
-    const int px = k_px[size];
-    FT_Face ft = faces[face];
-    if (FT_Set_Pixel_Sizes(ft, 0, px) != 0 || FT_Load_Char(ft, c, FT_LOAD_RENDER) != 0) {
+// Renders `code` of the face `ft` at the pixel size into the entry.
+void render(Glyph& entry, FT_Face ft, int px, uint32_t code) {
+    if (FT_Set_Pixel_Sizes(ft, 0, px) != 0 || FT_Load_Char(ft, code, FT_LOAD_RENDER) != 0) {
         entry.advance = px / 2;
     } else {
         const FT_GlyphSlot slot = ft->glyph;
@@ -129,10 +131,61 @@ const Glyph& glyph(int face, int size, unsigned char c) {
         }
     }
     entry.loaded = 1;
-    return entry;
 }
 
-int char_width(unsigned char c, int face, int size) {
+void forget_other_chars() {
+    for (auto& face_chars : other_chars) {
+        for (auto& table : face_chars) {
+            for (auto& [code, entry] : table) media_texture_free(entry.texture);
+            table.clear();
+        }
+    }
+}
+
+// Control characters, C1 controls and broken bytes show as "?".
+bool shown_as_is(uint32_t c) {
+    return c != k_utf8_bad && c >= 32 && c != 127 && (c < 0x80 || c >= 0xA0);
+}
+
+const Glyph& glyph(int face, int size, uint32_t c) {
+    if (!shown_as_is(c)) c = '?';
+    if (c < k_first_char + k_chars) {
+        Glyph& entry = cache[face][size][c - k_first_char];
+        if (!entry.loaded) {
+            measure(face, size);
+            render(entry, faces[face], k_px[size], c);
+        }
+        return entry;
+    }
+    auto& table = other_chars[face][size];
+    auto it = table.find(c);
+    if (it == table.end()) {
+        if (table.size() >= k_other_chars) {
+            for (auto& [code, entry] : table) media_texture_free(entry.texture);
+            table.clear();
+        }
+        if (table.empty()) table.reserve(k_other_chars);
+        measure(face, size);
+        // The other face stands in for a character this one lacks.
+        FT_Face ft = faces[face];
+        if (FT_Get_Char_Index(ft, c) == 0) {
+            FT_Face other = faces[1 - face];
+            ft = other && FT_Get_Char_Index(other, c) != 0 ? other : nullptr;
+        }
+        Glyph entry;
+        if (ft) {
+            render(entry, ft, k_px[size], c);
+        } else {
+            entry.missing = 1;
+            entry.loaded = 1;
+        }
+        it = table.emplace(c, std::move(entry)).first;
+    }
+    if (it->second.missing) return glyph(face, size, '?');
+    return it->second;
+}
+
+int char_width(uint32_t c, int face, int size) {
     return face < 0 ? k_fallback_px : glyph(face, size, c).advance;
 }
 
@@ -141,7 +194,7 @@ struct WidthContext {
     int size;
 };
 
-int block_char_width(unsigned char c, const void* context) {
+int block_char_width(uint32_t c, const void* context) {
     const auto* wc = static_cast<const WidthContext*>(context);
     return char_width(c, wc->face, wc->size);
 }
@@ -178,8 +231,8 @@ Line compose(int face, int s, const char* str, size_t len) {
     const int ascent = ascent_px[face][s];
     int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     int pen = 0;
-    for (size_t i = 0; i < len; ++i) {
-        const Glyph& e = glyph(face, s, static_cast<unsigned char>(str[i]));
+    for (size_t i = 0; i < len;) {
+        const Glyph& e = glyph(face, s, utf8_next(str, len, &i));
         if (!e.coverage.empty()) {
             left = std::min(left, pen + e.left);
             top = std::min(top, ascent - e.top);
@@ -196,8 +249,8 @@ Line compose(int face, int s, const char* str, size_t len) {
     std::vector<uint8_t> rgba(static_cast<size_t>(line.w) * static_cast<size_t>(line.h) * 4, 255);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     pen = 0;
-    for (size_t i = 0; i < len; ++i) {
-        const Glyph& e = glyph(face, s, static_cast<unsigned char>(str[i]));
+    for (size_t i = 0; i < len;) {
+        const Glyph& e = glyph(face, s, utf8_next(str, len, &i));
         for (int gy = 0; gy < e.rows && !e.coverage.empty(); ++gy) {
             for (int gx = 0; gx < e.width; ++gx) {
                 const int a = e.coverage[static_cast<size_t>(gy) * e.width + gx];
@@ -243,7 +296,12 @@ void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size
     if (!str || len == 0) return;
     const int face = face_index(bold);
     if (face < 0) {
-        std::string line(str, len);
+        // The built-in face has ASCII only: one "?" for any other character.
+        std::string line;
+        for (size_t i = 0; i < len;) {
+            const uint32_t c = utf8_next(str, len, &i);
+            line += c < 0x80 ? static_cast<char>(c) : '?';
+        }
         media_draw_color(renderer, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
                          static_cast<uint8_t>(b), 255);
         media_debug_text(renderer, x, y, line.c_str());
@@ -266,8 +324,8 @@ void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size
     }
     int pen = static_cast<int>(x);
     const int baseline = static_cast<int>(y) + ascent_px[face][s];
-    for (size_t i = 0; i < len; ++i) {
-        const Glyph& entry = glyph(face, s, static_cast<unsigned char>(str[i]));
+    for (size_t i = 0; i < len;) {
+        const Glyph& entry = glyph(face, s, utf8_next(str, len, &i));
         if (entry.texture) {
             media_texture_color(entry.texture, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
                                 static_cast<uint8_t>(b));
@@ -320,6 +378,7 @@ int text_open(MediaRenderer* renderer) {
 
 void text_close() {
     forget_lines();
+    forget_other_chars();
     for (auto& face_cache : cache) {
         for (auto& size_cache : face_cache) {
             for (Glyph& entry : size_cache) {
@@ -343,8 +402,9 @@ int text_width(const char* str, int size, int bold) {
     if (!str) return 0;
     const int face = face_index(bold);
     const int s = size_index(size);
+    const size_t len = std::strlen(str);
     int width = 0;
-    for (const char* p = str; *p; ++p) width += char_width(static_cast<unsigned char>(*p), face, s);
+    for (size_t i = 0; i < len;) width += char_width(utf8_next(str, len, &i), face, s);
     return width;
 }
 
@@ -362,33 +422,42 @@ std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth 
                                 const void* context) {
     std::vector<TextSpan> lines;
     if (!str || !width_of) return lines;
-    const int n = static_cast<int>(std::strlen(str));
-    int pos = 0;
+    const size_t n = std::strlen(str);
+    size_t pos = 0;
     while (pos < n) {
         if (str[pos] == '\n') {  // an empty line
-            lines.push_back({pos, 0});
+            lines.push_back({static_cast<int>(pos), 0});
             ++pos;
             continue;
         }
-        const int start = pos;
-        int last_space = -1;
+        // Positions are bytes; the rules count characters.
+        const size_t start = pos;
+        size_t last_space = 0;
+        bool spaced = false;  // a space after the line's first character was seen
         int width = 0;
-        int end = start;
+        int chars = 0;
+        size_t end = start;
         for (;;) {
-            width += width_of(static_cast<unsigned char>(str[end]), context);
+            size_t next = end;
+            const uint32_t c = utf8_next(str, n, &next);
+            width += width_of(c, context);
             if (end > start && static_cast<float>(width) > max_width) {
-                if (last_space > start) end = last_space;
+                if (spaced) end = last_space;
                 break;
             }
-            if (str[end] == ' ') last_space = end;
-            ++end;
+            if (c == ' ' && end > start) {
+                last_space = end;
+                spaced = true;
+            }
+            end = next;
+            ++chars;
             if (end == n || str[end] == '\n') break;
-            if (end - start == k_max_line_chars) {
-                if (last_space > start) end = last_space;
+            if (chars == k_max_line_chars) {
+                if (spaced) end = last_space;
                 break;
             }
         }
-        lines.push_back({start, end - start});
+        lines.push_back({static_cast<int>(start), static_cast<int>(end - start)});
         // The next line starts after a newline that ended this one and
         // after the spaces that follow the break.
         pos = end;

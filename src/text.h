@@ -2,6 +2,7 @@
 // and word wrapping.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct MediaRenderer;
@@ -16,6 +17,9 @@ void text_draw(MediaRenderer* renderer, float x, float y, const char* str, int s
 void text_block(MediaRenderer* renderer, float x, float y, float max_width, const char* str,
                 int size, int bold, int r, int g, int b);
 
+// Strings are UTF-8. A character neither face has, a control character and
+// each byte of a broken sequence are measured and drawn as "?".
+
 // One line of a wrapped paragraph: the bytes [start, start + length) of the
 // text; an empty line has length 0.
 struct TextSpan {
@@ -23,8 +27,9 @@ struct TextSpan {
     int length = 0;
 };
 
-// The width in pixels of one byte of the text, as the paragraph is measured.
-using TextCharWidth = int (*)(unsigned char c, const void* context);
+// The width in pixels of one character of the text (a code point, or
+// k_utf8_bad for a broken byte), as the paragraph is measured.
+using TextCharWidth = int (*)(uint32_t c, const void* context);
 
 // The lines text_block draws for `str` at max_width, measured with width_of.
 std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth width_of,

@@ -11,6 +11,7 @@
 
 #include "media.h"
 #include "support/headless_screen.h"
+#include "utf8.h"
 
 namespace {
 
@@ -163,6 +164,97 @@ TEST_F(TextTest, BytesOutsidePrintableAsciiAreQuestionMarks) {
     EXPECT_EQ(odd.rgba, plain.rgba);
 }
 
+// The width of each character of a UTF-8 string, drawn one by one.
+int sum_of_characters(const std::string& str, int size, int bold) {
+    int sum = 0;
+    for (size_t pos = 0; pos < str.size();) {
+        const size_t start = pos;
+        utf8_next(str.data(), str.size(), &pos);
+        sum += text_width(str.substr(start, pos - start).c_str(), size, bold);
+    }
+    return sum;
+}
+
+TEST_F(TextTest, Utf8IsMeasuredAndDrawnByCharacter) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    // `marks` is the string drawn with "?" where the text shows one.
+    struct Case {
+        const char* what;
+        std::string str;
+        std::string marks;
+    };
+    const Case k_cases[] = {
+        {"accented words", "Zo\u00eb Jos\u00e9 \u0141ukasz Gr\u00f6\u00dfe", ""},
+        {"a Cyrillic word", "\u041f\u0440\u0438\u0432\u0435\u0442", ""},
+        {"a Greek word", "\u03b3\u03ac\u03c4\u03b1", ""},
+        {"a lone lead byte", "a\xC3", "a?"},
+        {"a sequence cut short", "\xE2\x82x", "??x"},
+        {"an overlong form", "\xC0\xAF", "??"},
+        {"a surrogate", "\xED\xA0\x80", "???"},
+        {"past the last code point", "\xF4\x90\x80\x80", "????"},
+        {"a stray continuation byte", "\x80\xBF", "??"},
+        {"a C1 control", "\u0085", "?"},
+        {"a character no face has", "\u4e2d\U0001F600", "??"},
+    };
+    for (const Case& c : k_cases) {
+        SCOPED_TRACE(c.what);
+        for (int bold = 0; bold < 2; ++bold) {
+            for (int size : {9, 12}) {
+                const int width = text_width(c.str.c_str(), size, bold);
+                if (c.marks.empty()) {
+                    EXPECT_EQ(width, sum_of_characters(c.str, size, bold));  // each its own advance
+                } else {
+                    EXPECT_EQ(width, text_width(c.marks.c_str(), size, bold));
+                }
+            }
+        }
+        const Screen drawn = shot([&] { text_draw(renderer, 20, 20, c.str.c_str(), 12, 1, 255, 255, 0); });
+        ASSERT_TRUE(lit_box(drawn).found);
+        // Real letters are their own pictures, not question marks.
+        const std::string marks =
+            c.marks.empty() ? std::string(utf8_count(c.str.data(), c.str.size()), '?') : c.marks;
+        const Screen drawn_marks =
+            shot([&] { text_draw(renderer, 20, 20, marks.c_str(), 12, 1, 255, 255, 0); });
+        EXPECT_EQ(drawn.rgba == drawn_marks.rgba, !c.marks.empty());
+    }
+}
+
+TEST_F(TextTest, TheOtherFaceStandsInForACharacterOneLacks) {
+    NEED_FONTS();
+    constexpr const char* k_wide = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!media_path_exists(k_wide)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const char* snowman = "\u2603";
+    ASSERT_EQ(open_with(k_regular, k_regular), 0);
+    const int question = text_width("?", 9, 0);
+    if (text_width(snowman, 9, 0) != question) GTEST_SKIP() << "Liberation Sans has a snowman now";
+    text_close();
+    ASSERT_EQ(open_with(k_regular, k_wide), 0);
+    EXPECT_NE(text_width(snowman, 9, 0), question);
+    EXPECT_EQ(text_width(snowman, 9, 0), text_width(snowman, 9, 1));
+}
+
+TEST_F(TextTest, ManyCharactersKeepDrawingTheSame) {
+    NEED_FONTS();
+    ASSERT_EQ(open_with(k_regular, k_bold), 0);
+    text_cache_lines(false);
+    const char* word = "\u0451\u0436\u0438\u043a \u00e9t\u00e9";
+    const Screen first = shot([&] { text_draw(renderer, 30, 30, word, 12, 0, 255, 255, 255); });
+    ASSERT_TRUE(lit_box(first).found);
+    // More different characters than the cache keeps: it starts again and
+    // renders the word's letters anew.
+    std::string all;
+    for (uint32_t c = 0x100; c < 0x100 + 1200; ++c) {
+        char bytes[4];
+        all.append(bytes, static_cast<size_t>(utf8_put(c, bytes)));
+    }
+    EXPECT_GT(text_width(all.c_str(), 12, 0), 0);
+    shot([&] { text_draw(renderer, 0, 0, all.c_str(), 12, 0, 255, 255, 255); });
+    const Screen again = shot([&] { text_draw(renderer, 30, 30, word, 12, 0, 255, 255, 255); });
+    text_cache_lines(true);
+    EXPECT_EQ(again.rgba, first.rgba);
+}
+
 TEST_F(TextTest, GlyphsAreDrawnInTheColourAboveTheBaseline) {
     NEED_FONTS();
     ASSERT_EQ(open_with(k_regular, k_bold), 0);
@@ -298,6 +390,10 @@ TEST_F(TextTest, WithoutFontsTheEightPixelTextIsUsed) {
     for (int bold = 0; bold < 2; ++bold) {
         EXPECT_EQ(text_width("abc", 9, bold), 24);
         EXPECT_EQ(text_width("\xE9\t", 12, bold), 16);
+        // One cell a character: letters beyond ASCII and broken bytes alike.
+        EXPECT_EQ(text_width("Zo\u00eb", 9, bold), 24);
+        EXPECT_EQ(text_width("\u041f\u0440\u0438\u0432\u0435\u0442", 12, bold), 48);
+        EXPECT_EQ(text_width("\xE2\x82", 9, bold), 16);
         EXPECT_EQ(text_width("", 9, bold), 0);
         EXPECT_EQ(text_width(nullptr, 9, bold), 0);
         for (int size : {9, 12}) {
@@ -323,6 +419,12 @@ TEST_F(TextTest, WithoutFontsTheEightPixelTextIsUsed) {
         }
     }
 
+    // The 8 x 8 face has ASCII only: anything else is a "?".
+    const Screen zoe = shot([&] { text_draw(renderer, 20, 30, "Zo\u00eb \u0416", 9, 0, 0, 200, 0); });
+    const Screen marks = shot([&] { text_draw(renderer, 20, 30, "Zo? ?", 9, 0, 0, 200, 0); });
+    ASSERT_TRUE(lit_box(marks).found);
+    EXPECT_EQ(zoe.rgba, marks.rgba);
+
     const Screen nothing = shot([&] {
         text_draw(renderer, 20, 30, nullptr, 9, 0, 255, 255, 255);
         text_draw(renderer, 20, 30, "", 9, 0, 255, 255, 255);
@@ -344,7 +446,7 @@ TEST_F(TextTest, WithoutFontsParagraphsUseEightPixelCells) {
 
 // ---- wrapping ------------------------------------------------------------------
 
-int five_pixels(unsigned char, const void*) { return 5; }
+int five_pixels(uint32_t, const void*) { return 5; }
 
 std::vector<std::string> wrap_lines(const std::string& str, float max_width) {
     std::vector<std::string> lines;
@@ -395,6 +497,15 @@ TEST(TextWrap, BreaksLikeTheGameTexts) {
          {repeat("abcd ", 29) + "abcd", repeat("abcd ", 10)}},
         {"150 characters then a newline", repeat("x", 150) + "\nab", 1e9f, {repeat("x", 150), "ab"}},
         {"150 characters then the end", repeat("x", 150), 1e9f, {repeat("x", 150)}},
+        // Widths and the 150 limit count characters, not bytes.
+        {"two-byte letters", "\u0436\u0436\u0436 \u00e9\u00e9\u00e9 \u0456\u0456\u0456", 30,
+         {"\u0436\u0436\u0436", "\u00e9\u00e9\u00e9", "\u0456\u0456\u0456"}},
+        {"two-byte letters that fit", "\u0436\u0436 \u00e9\u00e9", 25, {"\u0436\u0436 \u00e9\u00e9"}},
+        {"a long word is cut between characters", "\u0436\u0436\u0436\u0436\u0436\u0436", 10,
+         {"\u0436\u0436", "\u0436\u0436", "\u0436\u0436"}},
+        {"150 Cyrillic characters at most", repeat("\u044f", 200), 1e9f,
+         {repeat("\u044f", 150), repeat("\u044f", 50)}},
+        {"a broken byte is one character", "ab\xFF" "cd", 15, {"ab\xFF", "cd"}},
     };
     for (const Case& c : k_cases) {
         EXPECT_EQ(wrap_lines(c.str, c.max_width), c.lines) << c.what;
@@ -402,7 +513,7 @@ TEST(TextWrap, BreaksLikeTheGameTexts) {
 }
 
 TEST(TextWrap, UsesTheGivenWidthsAndAcceptsNothing) {
-    auto width_of = [](unsigned char c, const void* context) {
+    auto width_of = [](uint32_t c, const void* context) {
         return c == 'W' ? *static_cast<const int*>(context) : 2;
     };
     const std::string str = "iiii WW iiii";
@@ -435,6 +546,7 @@ TEST_F(TextTest, AWholeLineFromTheCacheLooksAsLetterByLetter) {
         text_draw(renderer, 10, 30, "Avoid WAVY fjord type, Ty!", 12, 1, 255, 51, 0);
         text_draw(renderer, 300, 60, "ffi ,.;:'\"", 9, 1, 255, 255, 102);
         text_block(renderer, 20, 80, 120, "Catch unused pies and throw them again.", 9, 1, 0, 0, 0);
+        text_draw(renderer, 200, 100, "Zo\u00eb Jos\u00e9 \u0141ukasz \u0416\u0443\u043a", 9, 1, 0, 0, 0);
     };
     text_cache_lines(true);
     shot(paint);
