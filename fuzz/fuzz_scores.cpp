@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scores.h"
+#include "utf8.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ void check_lists(const ScoreBook& book) {
             if (list->count < 0 || list->count > SCORE_PLACES) __builtin_trap();
             for (int e = 0; e < list->count; ++e) {
                 if (list->entries[e].score == 0) __builtin_trap();
-                if (list->entries[e].name[SCORE_NAME_MAX] != '\0') __builtin_trap();
+                if (list->entries[e].name[SCORE_NAME_BYTES] != '\0') __builtin_trap();
+                const char* name = list->entries[e].name;
+                if (utf8_count(name, std::strlen(name)) > SCORE_NAME_MAX) __builtin_trap();
             }
         }
     }

@@ -22,6 +22,7 @@
 #include "strip.h"
 #include "text.h"
 #include "ui.h"
+#include "utf8.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ const char* find(const char* p, const char* end, char c) {
     return hit ? static_cast<const char*>(hit) : end;
 }
 
+// Keeps the first 20 characters of the name's `length` bytes, cut between characters.
 void set_name(ScoreEntry* entry, const char* name, size_t length) {
-    if (length > SCORE_NAME_MAX) length = SCORE_NAME_MAX;
+    length = utf8_prefix(name, length, SCORE_NAME_MAX);
     std::memset(entry->name, 0, sizeof entry->name);
     if (length) std::memcpy(entry->name, name, length);
 }
@@ -133,7 +135,7 @@ void append_list(std::string* out, const char* head, int number, const ScoreList
     const int count = list.count < 0 ? 0 : list.count > SCORE_PLACES ? SCORE_PLACES : list.count;
     for (int i = 0; i < count; ++i) {
         const ScoreEntry& entry = list.entries[i];
-        *out += std::string(entry.name, strnlen(entry.name, SCORE_NAME_MAX));
+        *out += std::string(entry.name, strnlen(entry.name, SCORE_NAME_BYTES));
         std::snprintf(item, sizeof item, "=%ld;", static_cast<long>(entry.score));
         *out += item;
     }
@@ -237,7 +239,7 @@ int insert_score(ScoreList* list, int32_t score, const char* name, int today) {
     if (list->count < SCORE_PLACES) ++list->count;
     ScoreEntry& entry = list->entries[place];
     entry.score = score;
-    set_name(&entry, name ? name : "", name ? strnlen(name, SCORE_NAME_MAX) : 0);
+    set_name(&entry, name ? name : "", name ? std::strlen(name) : 0);
     return place + 1;
 }
 
@@ -499,7 +501,7 @@ void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(entry.score));
         text_draw(renderer, f(x + k_score_end - text_width(text, k_size, 0)), f(top), text, k_size,
                   0, r, g, b);
-        std::string name(entry.name, strnlen(entry.name, SCORE_NAME_MAX));
+        std::string name(entry.name, strnlen(entry.name, SCORE_NAME_BYTES));
         name.resize(static_cast<size_t>(scores_fit_name(name.c_str(), name_width)));
         text_draw(renderer, f(x + k_name_start), f(top), name.c_str(), k_size, 0, r, g, b);
     }
@@ -545,11 +547,18 @@ void scores_type(ScoreBook* book, const char* text) {
         book->name[0] = '\0';
         book->name_preset = 0;
     }
-    size_t length = strnlen(book->name, SCORE_NAME_MAX);
-    // Bytes of multi-byte characters lie outside 32..126 and are skipped.
-    for (const char* c = text; *c && length < SCORE_NAME_MAX; ++c) {
-        if (*c < 32 || *c > 126 || *c == ';' || *c == '=') continue;
-        book->name[length++] = *c;
+    size_t length = strnlen(book->name, SCORE_NAME_BYTES);
+    size_t chars = utf8_count(book->name, length);
+    // Every printable character goes in, letters of any script too; control
+    // characters, broken bytes and the file's separators do not.
+    const size_t text_length = std::strlen(text);
+    for (size_t pos = 0; pos < text_length && chars < SCORE_NAME_MAX;) {
+        const size_t start = pos;
+        const uint32_t c = utf8_next(text, text_length, &pos);
+        if (!utf8_printable(c) || c == ';' || c == '=') continue;
+        std::memcpy(book->name + length, text + start, pos - start);
+        length += pos - start;
+        ++chars;
     }
     book->name[length] = '\0';
 }
@@ -561,8 +570,8 @@ void scores_backspace(ScoreBook* book) {
         book->name_preset = 0;
         return;
     }
-    const size_t length = strnlen(book->name, SCORE_NAME_MAX);
-    if (length) book->name[length - 1] = '\0';
+    const size_t length = strnlen(book->name, SCORE_NAME_BYTES);
+    book->name[utf8_last(book->name, length)] = '\0';
 }
 
 int scores_name_blank(const ScoreBook* book) { return !book || !book->name[0] ? 1 : 0; }
@@ -609,7 +618,7 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
                  "What is your name?");
     const int32_t fx = c.x + k_name_field.x, fy = c.y + k_name_field.y;
     ui_box(renderer, fx, fy, k_name_field.w, k_name_field.h, 255, 255, 255);
-    const std::string name(book->name, strnlen(book->name, SCORE_NAME_MAX));
+    const std::string name(book->name, strnlen(book->name, SCORE_NAME_BYTES));
     const int width = text_width(name.c_str(), k_size, 1);
     const int line = text_line(k_size, 1);
     const float tx = f(fx + k_name_pad), ty = f(fy + k_name_pad);
@@ -670,6 +679,8 @@ void scores_draw_confirm(MediaRenderer* renderer, int clear_all) {
 int scores_fit_name(const char* name, int width) {
     if (!name) return 0;
     std::string shown(name);
-    while (!shown.empty() && text_width(shown.c_str(), k_size, 0) > width) shown.pop_back();
+    while (!shown.empty() && text_width(shown.c_str(), k_size, 0) > width) {
+        shown.resize(utf8_last(shown.data(), shown.size()));  // one character off
+    }
     return static_cast<int>(shown.size());
 }

@@ -18,11 +18,12 @@ struct Scene;
 constexpr int SCORE_GAMES = k_game_count;  // game n uses lists at index n - 1
 constexpr int SCORE_PLACES = 10;    // places per list
 constexpr int SCORE_NAME_MAX = 20;  // characters of a stored name
+constexpr int SCORE_NAME_BYTES = 4 * SCORE_NAME_MAX;  // its UTF-8 bytes at most
 constexpr int SCORE_PATH_MAX = 1024;
 
 struct ScoreEntry {
     int32_t score = 0;
-    char name[SCORE_NAME_MAX + 1] = {};  // never holds ';' or '='
+    char name[SCORE_NAME_BYTES + 1] = {};  // UTF-8; never holds ';' or '='
 };
 
 struct ScoreList {
@@ -55,7 +56,7 @@ struct ScoreBook {
     ScoreList daily[SCORE_GAMES];
     ScoreList all_time[SCORE_GAMES];
     // The result being presented and the name typed for it.
-    char name[24] = {};              // up to 20 characters
+    char name[SCORE_NAME_BYTES + 4] = {};  // up to 20 characters, UTF-8
     int32_t name_preset = 0;         // left over from the previous entry
     int32_t game = 0;                // 1..6
     int32_t score = 0;

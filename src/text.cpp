@@ -142,13 +142,8 @@ void forget_other_chars() {
     }
 }
 
-// Control characters, C1 controls and broken bytes show as "?".
-bool shown_as_is(uint32_t c) {
-    return c != k_utf8_bad && c >= 32 && c != 127 && (c < 0x80 || c >= 0xA0);
-}
-
 const Glyph& glyph(int face, int size, uint32_t c) {
-    if (!shown_as_is(c)) c = '?';
+    if (!utf8_printable(c)) c = '?';  // control characters and broken bytes
     if (c < k_first_char + k_chars) {
         Glyph& entry = cache[face][size][c - k_first_char];
         if (!entry.loaded) {

@@ -46,6 +46,12 @@ constexpr uint32_t utf8_next(const char* str, size_t len, size_t* pos) {
     return c;
 }
 
+// A character that shows as itself: not a control character (C0, DEL, C1)
+// and not a broken byte.
+constexpr bool utf8_printable(uint32_t c) {
+    return c != k_utf8_bad && c >= 32 && c != 127 && (c < 0x80 || c >= 0xA0);
+}
+
 // Characters in the first len bytes of str.
 constexpr size_t utf8_count(const char* str, size_t len) {
     size_t n = 0;

@@ -212,8 +212,8 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     send(event_text("e="));
     send(event_key('e'));  // keys do not type: characters come as text
     EXPECT_STREQ(shell.scores->name, "Zoe");
-    send(event_text("ld\xC3\xA9"));
-    EXPECT_STREQ(shell.scores->name, "Zoeld");
+    send(event_text("ld\xC3\xA9"));  // letters beyond ASCII are typed too
+    EXPECT_STREQ(shell.scores->name, "Zoeld\xC3\xA9");
     send(event_key(MEDIA_KEY_ESCAPE));
     send(event_key('r'));
     EXPECT_EQ(shell.overlay, OVERLAY_NAME) << "only Return commits the name";
@@ -233,7 +233,7 @@ TEST_F(BoardsEndToEnd, AFinishedGameLeadsThroughTheNameToTheBoardsAndTheFile) {
     EXPECT_EQ(shell.scores->daily_place, 1);
     EXPECT_EQ(shell.scores->all_time_place, 1);
     const std::string stored = read_all(file());
-    const std::string entry = "Zoeld=" + std::to_string(score) + ";";
+    const std::string entry = "Zoeld\xC3\xA9=" + std::to_string(score) + ";";
     EXPECT_NE(stored.find("List1001=DATE=" + std::to_string(scores_today()) + ";" + entry + "\n"),
               std::string::npos)
         << stored;

@@ -461,6 +461,65 @@ TEST_F(ScoreFile, CommittedScoresReadBackAfterARestart) {
     EXPECT_EQ(book_summary(*book), "D3:Bob=120;Ann=120; D5:Cy=7; A3:Bob=120;Ann=120; A5:Cy=7;");
 }
 
+// Names children really have, the last one of twenty Cyrillic letters.
+const std::vector<std::string> k_names = {
+    "Zo\u00eb", "Jos\u00e9", "\u0141ukasz",
+    "\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 \u0412\u0430\u0441\u0438\u043b\u044c\u0435\u0432\u043d"};
+
+TEST_F(ScoreFile, NamesInAnyLettersAreStoredAsUtf8AndReadBack) {
+    open();
+    int32_t score = 400;
+    for (const std::string& name : k_names) commit(2, score -= 50, name.c_str());
+    const std::string t = std::to_string(today);
+    const std::string entries = k_names[0] + "=350;" + k_names[1] + "=300;" + k_names[2] + "=250;" +
+                                k_names[3] + "=200;";
+    const std::string text = read_all(file());
+    EXPECT_NE(text.find("List1002=DATE=" + t + ";" + entries + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("List2002=" + entries + "\n"), std::string::npos) << text;
+    open();
+    ASSERT_EQ(book->daily[1].count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(book->daily[1].entries[i].name, k_names[static_cast<size_t>(i)]);
+        EXPECT_EQ(book->all_time[1].entries[i].name, k_names[static_cast<size_t>(i)]);
+    }
+}
+
+TEST_F(ScoreFile, LongNamesAreCutAfterTwentyCharactersNeverInsideOne) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string kept;
+    };
+    const std::string ascii19 = "ABCDEFGHIJKLMNOPQRS";
+    const Case cases[] = {
+        {"25 ASCII letters", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRST"},
+        {"a two-byte letter at the cut", ascii19 + "\u00e9\u00e9", ascii19 + "\u00e9"},
+        {"25 Cyrillic letters", k_names[3] + "\u0430\u0431\u0432\u0433\u0434", k_names[3]},
+        {"twenty four-byte characters", [] {
+             std::string out;
+             for (int i = 0; i < 21; ++i) out += "\U0001F600";
+             return out;
+         }(), [] {
+             std::string out;
+             for (int i = 0; i < 20; ++i) out += "\U0001F600";
+             return out;
+         }()},
+        {"an old file's byte beyond ASCII counts as one", ascii19 + "\xE9" "XY", ascii19 + "\xE9"},
+    };
+    for (const Case& c : cases) {
+        // Read from a file ...
+        write_all(file(), "List2004=" + c.name + "=77;\n");
+        open();
+        ASSERT_EQ(book->all_time[3].count, 1) << c.what;
+        EXPECT_EQ(book->all_time[3].entries[0].name, c.kept) << c.what << " read";
+        // ... and entered in play.
+        ScoreList list;
+        list.all_time = 1;
+        ASSERT_EQ(insert_score(&list, 5, c.name.c_str()), 1);
+        EXPECT_EQ(list.entries[0].name, c.kept) << c.what << " inserted";
+    }
+}
+
 TEST_F(ScoreFile, ResetRewritesWithoutThatGame) {
     open();
     commit(1, 100, "Ann");
@@ -785,7 +844,7 @@ TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
         {"separators are skipped", "", 0, {"A", ";", "B", "=", "C"}, "ABC"},
         {"a whole text at once", "", 0, {"Jo Bo"}, "Jo Bo"},
         {"the first keystroke replaces a preset name", "Zed", 1, {"Q", "u"}, "Qu"},
-        {"typing nothing printable still replaces it", "Zed", 1, {"\xC3\xA9"}, ""},
+        {"typing nothing printable still replaces it", "Zed", 1, {"\x01"}, ""},
         {"Backspace clears a preset name whole", "Zed", 1, {k_back}, ""},
         {"and then deletes as usual", "Zed", 1, {k_back, "Ab", k_back}, "A"},
         {"Backspace removes the last character", "Zed", 0, {k_back}, "Ze"},
@@ -793,7 +852,18 @@ TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
         {"typing goes on after a kept name", "Zed", 0, {"s"}, "Zeds"},
         {"the 21st character is dropped", "", 0, {"ABCDEFGHIJKLMNOPQRST", "U"}, "ABCDEFGHIJKLMNOPQRST"},
         {"a long text is cut at 20", "", 0, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, "ABCDEFGHIJKLMNOPQRST"},
-        {"multi-byte characters add nothing", "", 0, {"a\xC3\xA9" "b", "\xE2\x82\xAC"}, "ab"},
+        {"letters beyond ASCII go in", "", 0, {"a\xC3\xA9" "b", "\xE2\x82\xAC"}, "a\xC3\xA9" "b\xE2\x82\xAC"},
+        {"Zo\u00eb typed letter by letter", "", 0, {"Z", "o", "\u00eb"}, "Zo\u00eb"},
+        {"Jos\u00e9 at once", "Ann", 1, {"Jos\u00e9"}, "Jos\u00e9"},
+        {"\u0141ukasz", "", 0, {"\u0141", "ukasz"}, "\u0141ukasz"},
+        {"Backspace removes a whole letter", "", 0, {"Zo\u00eb", k_back}, "Zo"},
+        {"and a whole Cyrillic one", "", 0, {"\u0416\u0416", k_back, k_back}, ""},
+        {"twenty letters, not bytes, and the 21st dropped", "", 0,
+         {"\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 \u0412\u0430\u0441\u0438\u043b\u044c\u0435\u0432\u043d", "\u0430"},
+         "\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 \u0412\u0430\u0441\u0438\u043b\u044c\u0435\u0432\u043d"},
+        {"four-byte characters count once", "", 0, {"\U0001F600\U0001F600", k_back}, "\U0001F600"},
+        {"broken bytes and C1 controls add nothing", "", 0, {"a\xC3", "\xE2\x82", "\u0085" "b"}, "ab"},
+        {"separators beside letters", "", 0, {"\u00e9;\u00e9=\u00e9"}, "\u00e9\u00e9\u00e9"},
         {"control characters add nothing", "", 0, {"\t\x1b\x7f" "x"}, "x"},
         {"an empty text", "Zed", 0, {""}, "Zed"},
     };
@@ -1125,6 +1195,64 @@ TEST(ScoreNames, AreCutToTheirFieldByWidth) {
     EXPECT_EQ(scores_fit_name(nullptr, 100), 0);
     text_close();
     screen.close();
+}
+
+TEST_F(ScoreDraw, NamesInAnyLettersAreDrawnOnTheBoardsAndInTheField) {
+    full_tree();
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    int32_t nx = 0, ny = 0;
+    select_place(398, 228, &nx, &ny);
+    const int fx = nx + 200, fy = ny + 114;
+    const int top = by + 117 - text_ascent(9, 0);
+    const int line = text_line(9, 0);
+    // What a screen shows with `paint` after `overlay`.
+    auto picture = [&](void (*overlay)(MediaRenderer*, ScoreBook*), const std::function<void()>& paint) {
+        media_draw_color(renderer, 0, 0, 0, 255);
+        media_clear(renderer);
+        overlay(renderer, book);
+        paint();
+        read_back();
+    };
+    for (const std::string& name : k_names) {
+        SCOPED_TRACE(name);
+        // The board's first place, against the board with a nameless entry
+        // and the name drawn where names start.
+        book->daily[0] = make_list(0, scores_today(), name + "=300;");
+        scores_show(book, 1);
+        TestClock::ms = 1000;
+        picture(scores_draw_board, [] {});
+        const auto named = region(bx + 60, top - 2, bx + 236, top + line);
+        book->daily[0] = make_list(0, scores_today(), "=300;");
+        picture(scores_draw_board, [&] {
+            text_draw(renderer, static_cast<float>(bx + 50 + 54), static_cast<float>(top), name.c_str(), 9, 0,
+                      0, 0, 0);
+        });
+        EXPECT_EQ(named, region(bx + 60, top - 2, bx + 236, top + line)) << "on the board";
+        EXPECT_GT(count(bx + 104, top, bx + 236, top + line, dark), 20);
+
+        // Typed into the field: the letters, and the caret right after them.
+        book->name[0] = '\0';
+        book->name_preset = 0;
+        scores_type(book, name.c_str());
+        ASSERT_EQ(book->name, name);
+        TestClock::ms = 1500;  // caret off
+        picture(scores_draw_name, [] {});
+        const auto typed = region(fx + 1, fy + 1, fx + 185, fy + 23);
+        book->name[0] = '\0';
+        picture(scores_draw_name, [&] {
+            text_draw(renderer, static_cast<float>(fx + 4), static_cast<float>(fy + 4), name.c_str(), 9, 1, 0,
+                      0, 0);
+        });
+        EXPECT_EQ(typed, region(fx + 1, fy + 1, fx + 185, fy + 23)) << "in the field";
+        scores_type(book, name.c_str());
+        TestClock::ms = 2000;  // caret on
+        draw(scores_draw_name);
+        const int width = text_width(name.c_str(), 9, 1);
+        EXPECT_EQ(pixel(fx + 4 + width, fy + 6), k_black) << "the caret";
+        EXPECT_EQ(pixel(fx + 4 + width + 2, fy + 6), k_white);
+    }
 }
 
 TEST_F(ScoreDraw, NothingIsDrawnForAnEmptyBookOrNoGame) {
