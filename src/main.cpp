@@ -28,6 +28,9 @@ namespace {
 constexpr uint64_t k_idle_step_ms = 51;  // the screens' animation step
 constexpr uint64_t k_still_step_ms = 500;  // a screen without animation, now and then
 constexpr int k_root_tests = 8;
+// Room a window's title bar and borders take beyond its picture.
+constexpr int k_decoration_w = 8;
+constexpr int k_decoration_h = 40;
 // An installed tree, from the program's folder (bin/ beside share/): found
 // through the program itself, so a moved install still finds it.
 constexpr const char* k_installed_res = "../share/zorvex/res";      // the start directory and seven ancestors
@@ -480,15 +483,24 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
         const std::string arg = argv[i] ? argv[i] : "";
         if (arg == "--help" || arg == "-h") {
             std::fprintf(out,
-                         "Usage: %s [--fullscreen | --window] [--game N]\n"
+                         "Usage: %s [--fullscreen | --window] [--scale N] [--game N]\n"
                          "Six small action games for children, each played wave after wave,\n"
                          "with daily and all-time high-score lists.\n\n"
                          "  --fullscreen   open in full screen (F11 or Alt+Return switches)\n"
                          "  --window       open in a window (the default)\n"
+                         "  --scale N      open the window N times 640 x 480 (1 to %d; the\n"
+                         "                 default is the largest that fits the desktop)\n"
                          "  --game N       start game N (1 to %d) at once\n"
                          "  --help         show this help and end\n"
-                         "  --version      show the version and end\n",
-                         name, k_game_count);
+                         "  --version      show the version and end\n\n"
+                         "The games, with the number for --game and the letter that starts\n"
+                         "them on the selection screen:\n",
+                         name, k_shell_max_scale, k_game_count);
+            for (int game = 1; game <= k_game_count; ++game) {
+                const GameDesc* desc = game_desc(game);
+                std::fprintf(out, "  %d  %c  %s\n", desc->number,
+                             std::toupper(static_cast<unsigned char>(desc->hot_key)), desc->title);
+            }
             return 0;
         }
         if (arg == "--version") {
@@ -499,27 +511,52 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
             options->fullscreen = arg == "--fullscreen";
             continue;
         }
-        if (arg == "--game" || arg.rfind("--game=", 0) == 0) {
+        const bool game = arg == "--game" || arg.rfind("--game=", 0) == 0;
+        const bool scale = arg == "--scale" || arg.rfind("--scale=", 0) == 0;
+        if (game || scale) {
+            const std::string option = game ? "--game" : "--scale";
             std::string value;
-            if (arg == "--game") {
+            if (arg == option) {
                 if (i + 1 < argc && argv[i + 1]) value = argv[++i];
             } else {
-                value = arg.substr(7);
+                value = arg.substr(option.size() + 1);
             }
+            const int most = game ? k_game_count : k_shell_max_scale;
             char* end = nullptr;
-            const long game = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || game < 1 || game > k_game_count) {
-                std::fprintf(err, "%s: --game wants a game number from 1 to %d\n", name,
-                             k_game_count);
+            const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < 1 || number > most) {
+                std::fprintf(err, "%s: %s wants a %s from 1 to %d\n", name, option.c_str(),
+                             game ? "game number" : "whole multiple", most);
                 return 2;
             }
-            options->game = static_cast<int>(game);
+            (game ? options->game : options->scale) = static_cast<int>(number);
             continue;
         }
         std::fprintf(err, "%s: unknown argument '%s' (try --help)\n", name, arg.c_str());
         return 2;
     }
     return -1;
+}
+
+int shell_window_scale(int usable_w, int usable_h) {
+    int scale = 1;
+    while (scale < k_shell_max_scale && (scale + 1) * k_frame_w + k_decoration_w <= usable_w &&
+           (scale + 1) * k_frame_h + k_decoration_h <= usable_h) {
+        ++scale;
+    }
+    return scale;
+}
+
+void shell_window_size(const ShellOptions& options, bool unattended, int* w, int* h) {
+    int scale = options.scale;
+    if (unattended) {
+        scale = 1;
+    } else if (scale < 1) {
+        int usable_w = 0, usable_h = 0;
+        scale = media_usable_area(&usable_w, &usable_h) ? shell_window_scale(usable_w, usable_h) : 1;
+    }
+    *w = k_frame_w * scale;
+    *h = k_frame_h * scale;
 }
 
 int shell_main(const ShellOptions& options) {
@@ -529,7 +566,9 @@ int shell_main(const ShellOptions& options) {
         media_log("SDL_Init: %s", media_error());
         return 1;
     }
-    shell.window = media_window_new("Zorvex", k_frame_w, k_frame_h);
+    int window_w = 0, window_h = 0;
+    shell_window_size(options, std::getenv("PORT_SHOT") != nullptr, &window_w, &window_h);
+    shell.window = media_window_new("Zorvex", window_w, window_h);
     if (!shell.window) {
         media_log("SDL_CreateWindow: %s", media_error());
         media_quit();

@@ -153,7 +153,15 @@ uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms);
 struct ShellOptions {
     int game = 0;             // --game N: start that game at once, as PORT_ROUND does
     bool fullscreen = false;  // --fullscreen; --window (the default) opens a window
+    int scale = 0;            // --scale N: the window is N times the frame; 0 chooses
 };
+
+// The largest whole multiple of the frame a window may open at.
+constexpr int k_shell_max_scale = 8;
+// The whole multiple of the 640 x 480 frame a new window opens at: the
+// largest that fits the desktop's usable area (w x h, 0 when unknown) with
+// room left for the window's title bar and borders; at least 1.
+int shell_window_scale(int usable_w, int usable_h);
 // Reads the command line. Returns -1 to go on; otherwise the program ends
 // with that status: 0 after --help or --version (written to `out`), 2 after
 // a one-line error on `err` for anything else.
@@ -161,3 +169,7 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
                      std::FILE* err);
 
 int shell_main(const ShellOptions& options = {});
+// The window's size at start-up: `options.scale` times the frame, or the
+// multiple the desktop's usable area allows; an unattended run (PORT_SHOT
+// set) saves frames of the frame's own size and so keeps to it.
+void shell_window_size(const ShellOptions& options, bool unattended, int* w, int* h);

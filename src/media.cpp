@@ -2,6 +2,7 @@
 #include "media.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_test_font.h>
 
 #include <dirent.h>
@@ -27,6 +28,9 @@ struct MediaStream {
 };
 
 namespace {
+
+// The arrow and the pointing hand, once made.
+SDL_Cursor* pointers[2] = {};
 
 // The most working memory one clip conversion may take.
 constexpr size_t k_max_convert_bytes = size_t{256} << 20;
@@ -74,8 +78,29 @@ bool media_init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
-bool media_init_audio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
-void media_quit() { SDL_Quit(); }
+const char* media_audio_drivers(const char* asked, bool sound_card) {
+    if ((asked && *asked) || sound_card) return nullptr;
+    // The sound library's own driver would print its failures on standard
+    // error; a sound server may still play without a card of its own.
+    return "pipewire,pulseaudio";
+}
+
+bool media_init_audio() {
+    struct stat st;
+    const bool card = ::stat("/dev/snd", &st) == 0;
+    const char* drivers = media_audio_drivers(SDL_getenv("SDL_AUDIODRIVER"), card);
+    if (drivers) SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    if (drivers) SDL_SetError("no sound card and no sound server; sound is off");
+    return false;
+}
+void media_quit() {
+    for (SDL_Cursor*& pointer : pointers) {
+        if (pointer) SDL_FreeCursor(pointer);
+        pointer = nullptr;
+    }
+    SDL_Quit();
+}
 const char* media_error() { return SDL_GetError(); }
 
 void media_log(const char* fmt, ...) {
@@ -86,6 +111,14 @@ void media_log(const char* fmt, ...) {
 }
 
 // ---- window --------------------------------------------------------------
+bool media_usable_area(int* w, int* h) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+    if (w) *w = area.w;
+    if (h) *h = area.h;
+    return true;
+}
+
 MediaWindow* media_window_new(const char* title, int w, int h) {
     SDL_Window* win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                        h, SDL_WINDOW_RESIZABLE);
@@ -95,16 +128,102 @@ MediaWindow* media_window_new(const char* title, int w, int h) {
     return reinterpret_cast<MediaWindow*>(win);
 }
 
+namespace {
+
+// Where a window laid over the display stood before, kept with the window.
+constexpr const char* k_cover_key = "zorvex-cover";
+struct CoverPlace {
+    int x, y, w, h;
+};
+
+CoverPlace* cover_of(SDL_Window* win) {
+    return static_cast<CoverPlace*>(SDL_GetWindowData(win, k_cover_key));
+}
+
+// Whether a window manager that follows the desktop conventions runs on the
+// window's X display: the root window then names the manager's check window.
+// The X library is looked up at run time, so nothing else links it. Off X,
+// the platform's full screen is trusted.
+bool window_manager_runs(SDL_Window* win) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    static void* x11 = SDL_LoadObject("libX11.so.6");
+    if (!x11) return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using RootOf = Window (*)(Display*);
+    using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(x11, "XInternAtom"));
+    auto root_of = reinterpret_cast<RootOf>(SDL_LoadFunction(x11, "XDefaultRootWindow"));
+    auto get = reinterpret_cast<GetProperty>(SDL_LoadFunction(x11, "XGetWindowProperty"));
+    auto x_free = reinterpret_cast<Free>(SDL_LoadFunction(x11, "XFree"));
+    if (!intern || !root_of || !get || !x_free) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = get(display, root_of(display), check, 0, 1, False, AnyPropertyType, &type,
+                        &format, &count, &after, &data);
+    if (data) x_free(data);
+    return got == Success && type != None && count > 0;
+}
+
+}  // namespace
+
+MediaFullscreenWay media_fullscreen_way(const char* video_driver, bool window_manager) {
+    // Only on X does a window stay as it is when nobody carries out the request.
+    const bool x11 = video_driver && std::strcmp(video_driver, "x11") == 0;
+    return x11 && !window_manager ? MEDIA_FULLSCREEN_COVER : MEDIA_FULLSCREEN_ASK;
+}
+
 void media_window_free(MediaWindow* win) {
-    if (win) SDL_DestroyWindow(sdl(win));
+    if (!win) return;
+    delete cover_of(sdl(win));
+    SDL_DestroyWindow(sdl(win));
+}
+
+void media_window_size(MediaWindow* win, int* w, int* h) {
+    int ww = 0, wh = 0;
+    if (win) SDL_GetWindowSize(sdl(win), &ww, &wh);
+    if (w) *w = ww;
+    if (h) *h = wh;
 }
 
 bool media_window_fullscreen(MediaWindow* win) {
-    return win && (SDL_GetWindowFlags(sdl(win)) & SDL_WINDOW_FULLSCREEN) != 0;
+    return win && ((SDL_GetWindowFlags(sdl(win)) & SDL_WINDOW_FULLSCREEN) != 0 || cover_of(sdl(win)));
 }
 
 void media_window_set_fullscreen(MediaWindow* win, bool on) {
-    if (win) SDL_SetWindowFullscreen(sdl(win), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!win) return;
+    SDL_Window* w = sdl(win);
+    if (CoverPlace* was = cover_of(w)) {
+        if (on) return;
+        // Back where the window stood, at its size.
+        SDL_SetWindowData(w, k_cover_key, nullptr);
+        SDL_SetWindowSize(w, was->w, was->h);
+        SDL_SetWindowPosition(w, was->x, was->y);
+        delete was;
+        return;
+    }
+    SDL_Rect display{};
+    if (on && media_fullscreen_way(SDL_GetCurrentVideoDriver(), window_manager_runs(w)) ==
+                  MEDIA_FULLSCREEN_COVER &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &display) == 0) {
+        CoverPlace* place = new CoverPlace{};
+        SDL_GetWindowPosition(w, &place->x, &place->y);
+        SDL_GetWindowSize(w, &place->w, &place->h);
+        SDL_SetWindowData(w, k_cover_key, place);
+        SDL_SetWindowPosition(w, display.x, display.y);
+        SDL_SetWindowSize(w, display.w, display.h);
+        SDL_RaiseWindow(w);
+        return;
+    }
+    SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void media_text_input_start(MediaWindow* win) {
@@ -183,8 +302,35 @@ void media_renderer_free(MediaRenderer* ren) {
     if (ren) SDL_DestroyRenderer(sdl(ren));
 }
 
+int media_whole_scale(int out_w, int out_h, int logical_w, int logical_h) {
+    if (out_w <= 0 || out_h <= 0 || logical_w <= 0 || logical_h <= 0) return 0;
+    // The letterbox scale is the smaller of the two; whole when that side
+    // divides evenly.
+    const bool by_width = int64_t{out_w} * logical_h <= int64_t{out_h} * logical_w;
+    const int out = by_width ? out_w : out_h;
+    const int logical = by_width ? logical_w : logical_h;
+    return out % logical == 0 ? out / logical : 0;
+}
+
+namespace {
+
+// Whole-pixel steps where the output takes the frame at a whole scale.
+void fit_whole_scale(SDL_Renderer* ren) {
+    if (!ren) return;
+    int ow = 0, oh = 0, lw = 0, lh = 0;
+    if (SDL_GetRendererOutputSize(ren, &ow, &oh) != 0) return;
+    SDL_RenderGetLogicalSize(ren, &lw, &lh);
+    if (lw <= 0 || lh <= 0) return;
+    const SDL_bool whole = media_whole_scale(ow, oh, lw, lh) > 0 ? SDL_TRUE : SDL_FALSE;
+    if (SDL_RenderGetIntegerScale(ren) != whole) SDL_RenderSetIntegerScale(ren, whole);
+}
+
+}  // namespace
+
 bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
-    return ren && SDL_RenderSetLogicalSize(sdl(ren), w, h) == 0;
+    if (!ren || SDL_RenderSetLogicalSize(sdl(ren), w, h) != 0) return false;
+    fit_whole_scale(sdl(ren));
+    return true;
 }
 
 bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h) {
@@ -202,6 +348,13 @@ bool media_letterboxed(MediaRenderer* ren) {
 }
 
 void media_show_pointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+void media_pointer_hand(bool hand) {
+    // Each system pointer is made when first wanted and kept until media_quit.
+    SDL_Cursor*& wanted = pointers[hand ? 1 : 0];
+    if (!wanted) wanted = SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+    if (wanted && SDL_GetCursor() != wanted) SDL_SetCursor(wanted);
+}
 
 bool media_set_vsync(MediaRenderer* ren, int interval) {
     return ren && SDL_RenderSetVSync(sdl(ren), interval) == 0;
@@ -454,6 +607,9 @@ bool media_poll_event(MediaEvent* ev) {
     // Events the program has no use for are skipped here.
     while (SDL_PollEvent(&e)) {
         events_seen = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            fit_whole_scale(SDL_GetRenderer(SDL_GetWindowFromID(e.window.windowID)));
+        }
         MediaEvent out;
         if (!translate(e, &out)) continue;
         *ev = out;

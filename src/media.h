@@ -16,17 +16,37 @@ struct MediaStream;
 
 // ---- start and shut-down -------------------------------------------------
 bool media_init_video();            // true on success
-bool media_init_audio();            // starts the audio subsystem; true on success
+// Starts the audio subsystem; true on success. Without a sound card (no
+// /dev/snd) and no driver named by SDL_AUDIODRIVER, only the sound servers
+// are tried, so the sound library prints nothing; the error then says that
+// sound is off.
+bool media_init_audio();
+// The rule behind it: the audio drivers to try when `asked` (SDL_AUDIODRIVER)
+// is empty or null; null lets the platform try all of its own.
+const char* media_audio_drivers(const char* asked, bool sound_card);
 void media_quit();                  // shuts everything down
 const char* media_error();          // the platform's text for the last failure
 void media_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- window --------------------------------------------------------------
-// A resizable window; text input is off until media_text_input_start.
+// The usable area of the first display (the desktop without its panels and
+// docks) in screen pixels; false when the platform cannot tell.
+bool media_usable_area(int* w, int* h);
+// A resizable window, centred; text input is off until media_text_input_start.
 MediaWindow* media_window_new(const char* title, int w, int h);
 void media_window_free(MediaWindow* win);
+// The window's size in screen pixels.
+void media_window_size(MediaWindow* win, int* w, int* h);
 bool media_window_fullscreen(MediaWindow* win);            // is it full screen now
-void media_window_set_fullscreen(MediaWindow* win, bool on); // desktop-sized full screen
+// Desktop-sized full screen, or back to the window as it was. Where no window
+// manager would carry the request out (a bare X display, a kiosk), the
+// window itself is laid over the whole display and later put back.
+void media_window_set_fullscreen(MediaWindow* win, bool on);
+// How full screen is made: by the platform's full-screen request, or by
+// moving and sizing the window over the display. `video_driver` is the
+// platform's driver name, `window_manager` whether one runs.
+enum MediaFullscreenWay : int { MEDIA_FULLSCREEN_ASK = 0, MEDIA_FULLSCREEN_COVER = 1 };
+MediaFullscreenWay media_fullscreen_way(const char* video_driver, bool window_manager);
 void media_text_input_start(MediaWindow* win);
 void media_text_input_stop(MediaWindow* win);
 
@@ -46,12 +66,20 @@ MediaRendererChoice media_pick_renderer(const char* forced, bool gpu_device,
 void media_renderer_free(MediaRenderer* ren);
 bool media_set_logical_size(MediaRenderer* ren, int w, int h); // letterboxed
 void media_show_pointer(bool shown);
+// The pointer's look: a pointing hand (over something to click) or the arrow.
+void media_pointer_hand(bool hand);
 // True when the frame leaves bars of the window uncovered (its output and
 // its logical size differ in shape), so that the window must be cleared.
 bool media_letterboxed(MediaRenderer* ren);
 // The rule: an output of the logical size's shape is covered by the frame
 // scaled evenly; an unknown size counts as leaving bars.
 bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h);
+// The whole number the frame is scaled by when it fills an output of out_w x
+// out_h as far as its shape allows, or 0 when that scale is not whole. With a
+// whole scale every frame pixel becomes the same square of screen pixels, and
+// the renderer keeps to whole steps; otherwise the frame fills the output
+// with pixels of uneven size.
+int media_whole_scale(int out_w, int out_h, int logical_w, int logical_h);
 bool media_set_vsync(MediaRenderer* ren, int interval);
 void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void media_clear(MediaRenderer* ren);

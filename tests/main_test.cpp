@@ -379,6 +379,47 @@ TEST_F(ShellProgram, NoVideoEndsWithExitCodeOne) {
 
 }  // namespace
 
+// The window opens at the largest whole multiple of the frame that fits the
+// desktop's usable area with room for a title bar and borders.
+TEST(ShellWindow, LargestWholeMultipleThatFitsTheDesktop) {
+    const struct {
+        int usable_w, usable_h, scale;
+    } cases[] = {
+        {1920, 1080, 2}, {1920, 1040, 2},  // a panel of 40 rows
+        {1920, 1000, 2}, {1920, 999, 1},   // 960 rows and a 40-row title bar, no more
+        {1366, 768, 1},  {1280, 1024, 1},  // 1280 wide leaves no room for borders
+        {1288, 1000, 2}, {2560, 1440, 2},  {2560, 1480, 3},
+        {3840, 2160, 4}, {7680, 4320, 8},  {15360, 8640, k_shell_max_scale},
+        {800, 600, 1},   {640, 480, 1},    {320, 200, 1}, {0, 0, 1}, {-1, -1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell_window_scale(c.usable_w, c.usable_h), c.scale)
+            << c.usable_w << " x " << c.usable_h;
+    }
+}
+
+TEST(ShellWindow, ScaleAskedForWinsAndUnattendedRunsKeepTheFramesSize) {
+    // The dummy driver's display is 1024 x 768: nothing larger than the frame fits.
+    ASSERT_TRUE(media_init_video()) << media_error();
+    const struct {
+        int asked;
+        bool unattended;
+        int w, h;
+    } cases[] = {
+        {0, false, 640, 480}, {2, false, 1280, 960}, {3, false, 1920, 1440},
+        {3, true, 640, 480},  {0, true, 640, 480},
+    };
+    for (const auto& c : cases) {
+        ShellOptions options;
+        options.scale = c.asked;
+        int w = 0, h = 0;
+        shell_window_size(options, c.unattended, &w, &h);
+        EXPECT_EQ(w, c.w) << c.asked << (c.unattended ? " unattended" : "");
+        EXPECT_EQ(h, c.h) << c.asked << (c.unattended ? " unattended" : "");
+    }
+    media_quit();
+}
+
 TEST(CommandLine, OptionsHelpVersionAndMistakes) {
     struct Case {
         std::vector<const char*> args;
@@ -387,6 +428,7 @@ TEST(CommandLine, OptionsHelpVersionAndMistakes) {
         bool fullscreen;
         const char* out;     // a piece of what goes to standard output
         const char* err;     // a piece of the one error line
+        int scale = 0;
     };
     const Case cases[] = {
         {{}, -1, 0, false, "", ""},
@@ -400,6 +442,12 @@ TEST(CommandLine, OptionsHelpVersionAndMistakes) {
         {{"--game", "7"}, 2, 0, false, "", "from 1 to 6"},
         {{"--game", "2x"}, 2, 0, false, "", "from 1 to 6"},
         {{"--game", "0"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--scale", "3", "--game", "2"}, -1, 2, false, "", "", 3},
+        {{"--scale=1"}, -1, 0, false, "", "", 1},
+        {{"--scale", "0"}, 2, 0, false, "", "--scale wants a whole multiple from 1 to 8"},
+        {{"--scale=9"}, 2, 0, false, "", "from 1 to 8"},
+        {{"--scale"}, 2, 0, false, "", "--scale wants"},
+        {{"--scale", "1.5"}, 2, 0, false, "", "from 1 to 8"},
         {{"--bogus"}, 2, 0, false, "", "unknown argument '--bogus'"},
         {{"level1"}, 2, 0, false, "", "unknown argument 'level1'"},
     };
@@ -429,8 +477,35 @@ TEST(CommandLine, OptionsHelpVersionAndMistakes) {
         if (c.status == -1) {
             EXPECT_EQ(options.game, c.game);
             EXPECT_EQ(options.fullscreen, c.fullscreen);
+            EXPECT_EQ(options.scale, c.scale);
         }
     }
+}
+
+// The help names every game with its number for --game and the letter that
+// starts it on the selection screen, in the registry's order.
+TEST(CommandLine, HelpListsTheGamesWithNumbersAndLetters) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    const char* argv[] = {"zorvex", "--help"};
+    ShellOptions options;
+    ASSERT_EQ(shell_parse_args(2, argv, &options, out, err), 0);
+    std::string help(8192, '\0');
+    std::rewind(out);
+    help.resize(std::fread(help.data(), 1, help.size(), out));
+    std::fclose(out);
+    std::fclose(err);
+    const char* expected[] = {"  1  F  Fume Snakes\n",  "  2  B  Bookwumps\n",
+                              "  3  N  Nebulon Bumblots\n", "  4  S  Spore Squad\n",
+                              "  5  V  Vegatrons\n",    "  6  D  Nebulon Drizzle\n"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        const size_t found = help.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "in order, in:\n" << help;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_NE(help.find("--scale N"), std::string::npos) << help;
 }
 
 TEST(InstalledResources, SitBesideTheProgramsFolder) {

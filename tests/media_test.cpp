@@ -2,6 +2,7 @@
 // text, the audio queue, clip conversion, files and folders.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,142 @@ TEST(MediaRenderer, BarsShowOnlyBesideAFrameOfAnotherShape) {
         EXPECT_EQ(media_leaves_bars(c.out_w, c.out_h, 640, 480), c.bars) << c.out_w << " x " << c.out_h;
     }
     EXPECT_TRUE(media_leaves_bars(640, 480, 0, 0)) << "no logical size known";
+}
+
+// Whole-pixel steps only where the frame fills the output at a whole scale.
+TEST(MediaRenderer, WholeScaleOnlyWhereTheFrameFitsAWholeNumberOfTimes) {
+    const struct {
+        int out_w, out_h, scale;
+    } cases[] = {
+        {640, 480, 1},   {1280, 960, 2},  {1920, 1440, 3}, {2560, 1920, 4},
+        {1280, 1080, 2},  // wider than tall: the width sets the scale
+        {1920, 960, 2},   // the height sets it, bars at the sides
+        {1920, 1080, 0},  {1000, 750, 0}, {1366, 768, 0},  {641, 481, 0},
+        {639, 480, 0},    {0, 0, 0},      {-640, -480, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(media_whole_scale(c.out_w, c.out_h, 640, 480), c.scale) << c.out_w << " x " << c.out_h;
+    }
+    EXPECT_EQ(media_whole_scale(1280, 960, 0, 0), 0) << "no logical size known";
+}
+
+// Without a sound card only the sound servers are tried, so the sound
+// library's own driver prints nothing; a driver the user names always wins.
+TEST(MediaAudio, WithoutASoundCardOnlySoundServersAreTried) {
+    EXPECT_STREQ(media_audio_drivers(nullptr, false), "pipewire,pulseaudio");
+    EXPECT_STREQ(media_audio_drivers("", false), "pipewire,pulseaudio");
+    EXPECT_EQ(media_audio_drivers(nullptr, true), nullptr);
+    EXPECT_EQ(media_audio_drivers("dummy", false), nullptr);
+    EXPECT_EQ(media_audio_drivers("alsa", true), nullptr);
+}
+
+// Only on an X display without a window manager is the window laid over the
+// display by hand; everywhere else the platform's full screen is asked for.
+TEST(MediaWindow, FullScreenIsMadeByHandOnlyOnBareX) {
+    EXPECT_EQ(media_fullscreen_way("x11", false), MEDIA_FULLSCREEN_COVER);
+    EXPECT_EQ(media_fullscreen_way("x11", true), MEDIA_FULLSCREEN_ASK);
+    EXPECT_EQ(media_fullscreen_way("wayland", false), MEDIA_FULLSCREEN_ASK);
+    EXPECT_EQ(media_fullscreen_way("dummy", false), MEDIA_FULLSCREEN_ASK);
+    EXPECT_EQ(media_fullscreen_way(nullptr, false), MEDIA_FULLSCREEN_ASK);
+}
+
+// A private X server without a window manager, when Xvfb and xwininfo are there.
+class BareX : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null && command -v xwininfo >/dev/null") != 0) {
+            GTEST_SKIP() << "needs Xvfb and xwininfo";
+        }
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server = fork();
+        ASSERT_GE(server, 0);
+        if (server == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        const ssize_t got = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        ASSERT_GT(got, 0) << "Xvfb gave no display";
+        display = ":" + std::string(number, std::strcspn(number, "\n"));
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    // The X server's own idea of the window named `title`: "WxH+X+Y".
+    std::string geometry(const std::string& title) const {
+        const std::string command = "xwininfo -display " + display + " -name '" + title +
+                                    "' | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ "
+                                    "{y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h "
+                                    "\"+\" x \"+\" y}'";
+        std::FILE* p = popen(command.c_str(), "r");
+        if (!p) return "";
+        char line[64] = {};
+        const bool read_line = std::fgets(line, sizeof line, p) != nullptr;
+        pclose(p);
+        return read_line ? std::string(line, std::strcspn(line, "\n")) : "";
+    }
+    // Lets the window's events come in for a while.
+    static void settle() {
+        for (int i = 0; i < 20; ++i) {
+            MediaEvent ev;
+            while (media_poll_event(&ev)) {
+            }
+            media_delay_ms(10);
+        }
+    }
+    pid_t server = -1;
+    std::string display;
+};
+
+// A full-screen request alone leaves the window as it was where no window
+// manager carries it out, while the renderer draws for the whole display: only
+// the frame's top-left corner shows. There the window itself is laid over the
+// display, the frame drawn for that size, and put back when full screen ends.
+TEST_F(BareX, FullScreenCoversTheDisplayAndComesBack) {
+    ASSERT_TRUE(media_init_video()) << media_error();
+    const char* title = "zorvex bare x";
+    MediaWindow* win = media_window_new(title, 640, 480);
+    ASSERT_NE(win, nullptr) << media_error();
+    MediaRenderer* ren = media_renderer_new(win);
+    ASSERT_NE(ren, nullptr) << media_error();
+    ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
+    settle();
+    const std::string windowed = geometry(title);
+    EXPECT_EQ(windowed.substr(0, 8), "640x480+") << windowed;
+
+    media_window_set_fullscreen(win, true);
+    settle();
+    EXPECT_TRUE(media_window_fullscreen(win));
+    EXPECT_EQ(geometry(title), "1600x1000+0+0");
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
+    EXPECT_EQ(w, 1333) << "the frame is laid out for the window's real size";
+    EXPECT_EQ(h, 1000);
+
+    media_window_set_fullscreen(win, false);
+    settle();
+    EXPECT_FALSE(media_window_fullscreen(win));
+    EXPECT_EQ(geometry(title), windowed);
+    ASSERT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+
+    media_renderer_free(ren);
+    media_window_free(win);
+    media_quit();
 }
 
 TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
