@@ -57,6 +57,7 @@ constexpr int k_wave_w = 248, k_wave_h = 192;
 // Buttons, from their box's top-left corner.
 constexpr Rect k_start_ok = {156, 86, 72, 34};
 constexpr Rect k_start_help = {22, 86, 112, 34};
+constexpr Rect k_start_controls = {14, 130, 220, 0};  // the controls line, wrapped, under the buttons
 constexpr Rect k_help_ok = {214, 298, 84, 34};
 constexpr Rect k_wave_ok = {88, 136, 74, 32};
 
@@ -287,11 +288,17 @@ float right_aligned(const char* text, int right, int min_x) {
     return static_cast<float>(std::max(min_x, right - text_width(text, k_text_size, 1)));
 }
 
-void draw_start(MediaRenderer* renderer) {
+void draw_start(MediaRenderer* renderer, const BetweenScreen* b) {
     const Rect box = place(k_start_w, k_start_h);
     ui_box(renderer, box.x, box.y, box.w, box.h, 192, 192, 192);
     label(renderer, static_cast<float>(box.x + 67), static_cast<float>(box.y + 35),
           "Beginning Wave 1.");
+    // What the mouse does in this game, under the buttons.
+    if (const char* controls = desc_of(b).controls) {
+        text_block(renderer, static_cast<float>(box.x + k_start_controls.x),
+                   static_cast<float>(box.y + k_start_controls.y), static_cast<float>(k_start_controls.w),
+                   controls, k_text_size, 1, 0, 0, 0);
+    }
     button(renderer, box, k_start_ok, "OK", true);
     button(renderer, box, k_start_help, "Instructions...", false);
 }
@@ -573,7 +580,7 @@ void between_grant(int game, int seconds, void* owner, BetweenGrantFn add) {
 void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
     if (!renderer || !between) return;
     switch (between->state) {
-    case STATE_START: draw_start(renderer); break;
+    case STATE_START: draw_start(renderer, between); break;
     case STATE_HELP: draw_help(renderer, between); break;
     case STATE_PLAYING: break;
     default:

@@ -96,6 +96,9 @@ struct SoundRange {
 struct GameDesc {
     int number;              // 1..6, its place on the selection screen
     const char* title;
+    // The start box's line on what the pointer and the button do, in words
+    // for a young child.
+    const char* controls;
     char hot_key;            // lower-case letter that starts it from the selection screen
     GameRgb field;           // the field's background, also the instruction panes'
     int supply_per_wave;     // granted when a wave-complete box is dismissed

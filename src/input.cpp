@@ -159,6 +159,7 @@ void proceed_from_game_over(Shell& shell) {
 }
 
 void commit_name(Shell& shell) {
+    if (!scores_name_done(shell.scores)) return;  // a blank name asks once first
     media_text_input_stop(shell.window);
     if (!scores_name_blank(shell.scores)) scores_commit(shell.scores);
     if (scores_daily_place(shell.scores)) sound_play(k_name_sound, 1);

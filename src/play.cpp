@@ -340,8 +340,13 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
     if (play->paused) {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_fill_rect(renderer, fx, fy, k_play_field_w, k_play_field_h);
-        text_draw(renderer, fx + 208, fy + 170 - static_cast<float>(text_ascent(k_text_size, 1)),
-                  "Game Paused...", k_text_size, 1, 255, 255, 255);
+        const float top = fy + 170 - static_cast<float>(text_ascent(k_text_size, 1));
+        text_draw(renderer, fx + 208, top, k_play_paused, k_text_size, 1, 255, 255, 255);
+        // How to go on, centred under the banner.
+        const float shift =
+            (text_width(k_play_paused, k_text_size, 1) - text_width(k_play_go_on, k_text_size, 1)) * 0.5f;
+        text_draw(renderer, fx + 208 + shift, top + static_cast<float>(text_line(k_text_size, 1)) + 4,
+                  k_play_go_on, k_text_size, 1, 255, 255, 255);
     }
 }
 

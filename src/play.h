@@ -32,6 +32,10 @@ struct PlayState {
     int32_t steps;             // the game's timer calls made by play_step
 };
 
+// The pause banner and the line under it.
+constexpr const char* k_play_paused = "Game Paused...";
+constexpr const char* k_play_go_on = "Press a key or click to go on";
+
 constexpr int k_play_field_w = k_field_w;
 constexpr int k_play_field_h = k_field_h;
 constexpr int k_play_rows = k_field_rows;

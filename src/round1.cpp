@@ -269,6 +269,7 @@ constinit const RoundOps k_round1_ops = round_ops_of<Round1, k_entries>();
 constinit const GameDesc k_game1 = {
     .number = 1,
     .title = "Fume Snakes",
+    .controls = "Move the mouse up and down to move the chef. Click to throw a pie.",
     .hot_key = 'f',
     .field = {102, 204, 51},
     .supply_per_wave = 20,

@@ -449,6 +449,7 @@ constinit const RoundOps k_round2_ops = round_ops_of<Round2, k_entries>();
 constinit const GameDesc k_game2 = {
     .number = 2,
     .title = "Bookwumps",
+    .controls = "Move the mouse left and right to walk. Click to throw a comic up.",
     .hot_key = 'b',
     .field = {153, 255, 255},
     .supply_per_wave = 20,

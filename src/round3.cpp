@@ -628,6 +628,7 @@ constinit const RoundOps k_round3_ops = round_ops_of<Round3, k_entries>();
 constinit const GameDesc k_game3 = {
     .number = 3,
     .title = "Nebulon Bumblots",
+    .controls = "Move the mouse left and right to move your ship. Click to throw a banana up.",
     .hot_key = 'n',
     .field = {255, 204, 153},
     .supply_per_wave = 0,

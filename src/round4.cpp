@@ -571,6 +571,7 @@ constinit const RoundOps k_round4_ops = round_ops_of<Round4, k_entries>();
 constinit const GameDesc k_game4 = {
     .number = 4,
     .title = "Spore Squad",
+    .controls = "Move the mouse left and right to turn your ship. Click to fly out on the cord.",
     .hot_key = 's',
     .field = {192, 192, 192},
     .supply_per_wave = 0,

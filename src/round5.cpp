@@ -750,6 +750,7 @@ constinit const RoundOps k_round5_ops = round_ops_of<Round5, k_entries>();
 constinit const GameDesc k_game5 = {
     .number = 5,
     .title = "Vegatrons",
+    .controls = "Move the mouse left and right to move the crane. Click to drop what it holds.",
     .hot_key = 'v',
     .field = {255, 255, 102},
     .supply_per_wave = 0,

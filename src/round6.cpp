@@ -377,6 +377,7 @@ constinit const RoundOps k_round6_ops = round_ops_of<Round6, k_entries>();
 constinit const GameDesc k_game6 = {
     .number = 6,
     .title = "Nebulon Drizzle",
+    .controls = "Move the mouse left and right to move the Nanny-O-Bot. Catch the Bumblots! No need to click.",
     .hot_key = 'd',
     .field = {255, 204, 153},
     .supply_per_wave = 0,

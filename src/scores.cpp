@@ -331,6 +331,7 @@ constexpr Box k_name_box = {398, 228};
 constexpr Rect k_name_ok = {254, 168, 78, 32};
 constexpr Rect k_name_pic = {12, 14, 172, 200};  // the picture is cut to this, not scaled
 constexpr Rect k_name_field = {200, 114, 186, 24};
+constexpr Rect k_name_hint = {200, 142, 186, 0};   // under the field, above OK
 constexpr int k_name_pad = 4;                    // the name's place inside the field
 constexpr Rect k_name_praise = {200, 20, 184, 0};
 constexpr Rect k_name_question = {206, 80, 174, 0};
@@ -526,6 +527,7 @@ void scores_present(ScoreBook* book, int game, int32_t score) {
     book->game = game;
     book->score = score;
     book->daily_place = book->all_time_place = 0;
+    book->blank_asked = 0;
     book->needs_name = valid_game(game) && score != 0 ? scores_qualifies(book, game, score) : 0;
     book->strip_clock = 0;
     sound_play(SCORE_GAME_OVER_SOUND, 1);
@@ -575,6 +577,14 @@ void scores_backspace(ScoreBook* book) {
 }
 
 int scores_name_blank(const ScoreBook* book) { return !book || !book->name[0] ? 1 : 0; }
+
+int scores_name_done(ScoreBook* book) {
+    if (!book) return 1;
+    // One Return too early must not lose the score: the first on a blank name asks.
+    if (!scores_name_blank(book) || book->blank_asked) return 1;
+    book->blank_asked = 1;
+    return 0;
+}
 
 int scores_hit_over(const ScoreBook* book, float x, float y) {
     return book && on(k_over_box, k_over_ok, x, y) ? 1 : 0;
@@ -633,6 +643,9 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
     if (!book->name_preset && (ms_clock() / k_caret_ms) % 2 == 0) {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_fill_rect(renderer, tx + f(width), ty, 1, f(line));
+    }
+    if (book->blank_asked) {
+        draw_block(renderer, c, k_name_hint, k_score_name_hint);
     }
     button(renderer, c, k_name_ok, "OK", true);
 }

@@ -61,6 +61,7 @@ struct ScoreBook {
     int32_t game = 0;                // 1..6
     int32_t score = 0;
     int32_t needs_name = 0;          // the result earns a place
+    int32_t blank_asked = 0;         // Return on a blank name was answered with the hint
     int32_t daily_place = 0;         // places reached by the last commit, 0 for none
     int32_t all_time_place = 0;
     // Overlay resources, destroyed by scores_close.
@@ -131,6 +132,13 @@ void scores_type(ScoreBook* book, const char* text);
 // A preset name goes whole; otherwise the last character.
 void scores_backspace(ScoreBook* book);
 int scores_name_blank(const ScoreBook* book);
+// Return or OK on the name entry: 1 when the entry is over (a blank name is
+// then not stored); 0 the first time the name is blank, which keeps the box
+// and shows the hint "Type your name, then press Return" in it. A second
+// Return or OK on a blank name ends the entry.
+int scores_name_done(ScoreBook* book);
+// The hint shown after Return on a blank name.
+constexpr const char* k_score_name_hint = "Type your name, then press Return";
 
 // Hit tests in frame coordinates, with the boxes placed as they are drawn.
 int scores_hit_over(const ScoreBook* book, float x, float y);     // game-over "OK"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "games.h"
 #include "media.h"
 #include "pic.h"
 #include "scene.h"
@@ -800,6 +801,28 @@ TEST_F(DrawTest, StartBoxIsGreyWithTitleAndTwoButtons) {
     draw();
     for (int y = 0; y < shot.h; ++y) {
         for (int x = 0; x < shot.w; ++x) ASSERT_EQ(pixel(x, y), k_clear) << x << ", " << y;
+    }
+}
+
+// Under its buttons the start box says what the mouse and the button do in
+// this game, in the box's own type, inside the box.
+TEST_F(DrawTest, StartBoxSaysWhatTheMouseDoesUnderItsButtons) {
+    for (int game = 1; game <= k_game_count; ++game) {
+        SCOPED_TRACE(game);
+        ASSERT_NE(game_desc(game)->controls, nullptr);
+        make(game, nullptr, renderer);
+        draw();
+        if (game == 1) shot.save("between_start_controls.ppm");
+        expect_box(194, 153, 248, 172, k_grey);
+        expect_button(350, 239, 72, 34, true);
+        expect_button(216, 239, 112, 34, false);
+        const Ink line = ink(196, 274, 440, 324);
+        EXPECT_GT(line.count, 200) << "a line or more of text";
+        EXPECT_GE(line.top, 153 + 130);
+        EXPECT_LE(line.bottom, 153 + 168) << "it ends inside the box";
+        EXPECT_GE(line.left, 194 + 14);
+        EXPECT_LE(line.right, 194 + 14 + 220);
+        EXPECT_EQ(ink(196, 274, 440, 282).count, 0) << "clear of the buttons";
     }
 }
 

@@ -339,6 +339,71 @@ TEST_F(BoardsEndToEnd, ClosingTheWindowDuringNameEntryStoresNothing) {
     EXPECT_FALSE(fs::exists(file()));
 }
 
+// One Return before typing must not lose the score: the first Return (or OK)
+// on a blank name keeps the box and says what to do; a name typed then is
+// stored; a second Return or OK on a blank name leaves without storing.
+TEST_F(BoardsEndToEnd, ReturnOnABlankNameAsksOnceBeforeLeaving) {
+    int32_t bx = 0, by = 0;
+    select_place(398, 228, &bx, &by);
+    // The hint's place: under the name field, above OK.
+    auto hint_ink = [&] {
+        int n = 0;
+        for (int y = by + 141; y < by + 166; ++y) {
+            for (int x = bx + 198; x < bx + 390; ++x) {
+                const ScreenRgb c = pixel(x, y);
+                n += c.r + c.g + c.b < 3 * 96;
+            }
+        }
+        return n;
+    };
+    const struct {
+        const char* what;
+        MediaEvent first, second;
+        const char* typed_between;
+        int stored;  // places in today's list afterwards
+    } cases[] = {
+        {"Return twice", event_key(MEDIA_KEY_RETURN), event_key(MEDIA_KEY_RETURN), nullptr, 0},
+        {"OK twice", event_pointer(MEDIA_EVENT_PRESS, 0, 0), event_pointer(MEDIA_EVENT_PRESS, 0, 0),
+         nullptr, 0},
+        {"Return, a name, Return", event_key(MEDIA_KEY_KP_ENTER), event_key(MEDIA_KEY_RETURN), "Ivy", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(file(), ec);
+        scores_erase_all(shell.scores);
+        start_tiny_game(shell, 0);
+        scores_present(shell.scores, 1, 40);
+        ASSERT_EQ(scores_needs_name(shell.scores), 1);
+        shell.scores->name[0] = '\0';
+        shell.scores->name_preset = 0;
+        shell.overlay = OVERLAY_NAME;
+        draw();
+        EXPECT_EQ(hint_ink(), 0) << "no hint before Return";
+
+        // A press is on the OK button when the case clicks.
+        auto on_ok = [&](MediaEvent ev) {
+            if (ev.type == MEDIA_EVENT_PRESS) {
+                ev.x = static_cast<float>(bx + 254 + 10);
+                ev.y = static_cast<float>(by + 168 + 10);
+            }
+            return ev;
+        };
+        send(on_ok(c.first));
+        EXPECT_EQ(shell.overlay, OVERLAY_NAME) << "the box stays";
+        draw();
+        if (c.stored == 0 && c.first.type == MEDIA_EVENT_KEY) shot.save("boards_e2e_blank_name.ppm");
+        EXPECT_GT(hint_ink(), 150) << "and says: " << k_score_name_hint;
+        if (c.typed_between) send(event_text(c.typed_between));
+        send(on_ok(c.second));
+        EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
+        EXPECT_EQ(shell.scores->daily[0].count, c.stored);
+        EXPECT_EQ(fs::exists(file()), c.stored > 0);
+        send(event_key(MEDIA_KEY_ESCAPE));
+        ASSERT_EQ(shell.overlay, OVERLAY_NONE);
+    }
+}
+
 TEST_F(BoardsEndToEnd, AScoreWithoutAPlaceGoesStraightToTheBoards) {
     start_tiny_game(shell, 0);
     for (int n = 0; n < 10 && shell.overlay == OVERLAY_NONE; ++n) frame();
@@ -349,10 +414,11 @@ TEST_F(BoardsEndToEnd, AScoreWithoutAPlaceGoesStraightToTheBoards) {
     EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_TRUE(sound_spy_played().empty());
     EXPECT_FALSE(fs::exists(file()));
-    // An empty name is not stored either.
+    // An empty name is not stored either (a first Return on it only asks).
     scores_present(shell.scores, 1, 25);
     shell.scores->name[0] = '\0';
     shell.overlay = OVERLAY_NAME;
+    send(event_key(MEDIA_KEY_RETURN));
     send(event_key(MEDIA_KEY_RETURN));
     EXPECT_EQ(shell.overlay, OVERLAY_BOARDS);
     EXPECT_EQ(shell.scores->daily_place, 0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -622,7 +623,11 @@ TEST_F(PlayTest, DrawsTheFieldTheGameAndTheHeadsUpLineOrThePauseBanner) {
     ASSERT_EQ(play_pause(p), 1);
     shot = drawn(p);
     int bg_left = 0, yellow_left = 0, grey_pixels = 0, banner_outside = 0;
+    // "Game Paused..." from x 208, and under it, centred on it, how to go on.
     const int banner_top = fy + 170 - text_ascent(9, 1);
+    const int go_on_top = banner_top + text_line(9, 1) + 4;
+    const int go_on_bottom = go_on_top + text_line(9, 1) + 2;  // descenders reach below the line
+    int go_on_pixels = 0, go_on_left = 9999, go_on_right = -1, banner_right = -1;
     for (int y = fy; y < fy + 342; ++y) {
         for (int x = fx; x < fx + 512; ++x) {
             const Rgb c = shot.at(x, y);
@@ -631,14 +636,27 @@ TEST_F(PlayTest, DrawsTheFieldTheGameAndTheHeadsUpLineOrThePauseBanner) {
             if (c == black) continue;
             // The banner is white on black: every other pixel is a grey.
             const bool grey = c.r == c.g && c.g == c.b;
-            grey_pixels += grey;
-            if (!grey || x < fx + 208 || y < banner_top || y > fy + 190) ++banner_outside;
+            if (!grey || y < banner_top || y >= go_on_bottom) {
+                ++banner_outside;
+            } else if (y < go_on_top) {
+                ++grey_pixels;
+                if (x < fx + 208) ++banner_outside;
+                banner_right = std::max(banner_right, x);
+            } else {
+                ++go_on_pixels;
+                go_on_left = std::min(go_on_left, x);
+                go_on_right = std::max(go_on_right, x);
+            }
         }
     }
     EXPECT_EQ(bg_left, 0) << "the paused field is hidden";
     EXPECT_EQ(yellow_left, 0) << "and its heads-up line too";
     EXPECT_GT(grey_pixels, 150) << "the banner";
-    EXPECT_EQ(banner_outside, 0) << "nothing but the banner, where it belongs";
+    EXPECT_GT(go_on_pixels, 300) << "the line that says how to go on";
+    EXPECT_NEAR((go_on_left + go_on_right) * 0.5, (fx + 208 + banner_right) * 0.5, 3)
+        << "centred under the banner";
+    EXPECT_GT(go_on_right - go_on_left, banner_right - (fx + 208)) << "and longer than it";
+    EXPECT_EQ(banner_outside, 0) << "nothing but the two lines, where they belong";
     EXPECT_EQ(shot.at(fx + 2, fy + 2), black);
 }
 
