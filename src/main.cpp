@@ -50,8 +50,9 @@ void finish_frame(Shell& shell) {
         return;
     }
     media_present(shell.renderer);
-    // Idle screens are paced by shell_idle_wait instead.
-    if (!shell_running_game(shell)) return;
+    // Idle screens are paced by the loop's wait instead, and a browser
+    // paces every frame itself.
+    if (!shell_running_game(shell) || media_loop_paced()) return;
     const uint64_t now = clock_ms();
     shell_pacer_presented(shell.pacer, now);
     const uint32_t wait = shell_pacer_wait_ms(shell.pacer, now);
@@ -344,11 +345,6 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
     return static_cast<uint32_t>(std::min<uint64_t>(shell.idle_next_ms - now, step));
 }
 
-void shell_idle_wait(Shell& shell) {
-    const uint32_t due = shell_idle_due_ms(shell, clock_ms());
-    if (due > 0) media_wait_event(due);
-}
-
 bool shell_still_game(const Shell& shell) {
     PlayState* play = shell_current_play(shell);
     if (!play || shell.overlay != OVERLAY_NONE) return false;
@@ -559,43 +555,63 @@ void shell_window_size(const ShellOptions& options, bool unattended, int* w, int
     *h = k_frame_h * scale;
 }
 
+namespace {
+
+bool loop_frame(void* ctx) {
+    Shell& shell = *static_cast<Shell*>(ctx);
+    shell_frame(shell);
+    return shell.keep_running;
+}
+
+uint32_t loop_due(void* ctx) { return shell_idle_due_ms(*static_cast<Shell*>(ctx), clock_ms()); }
+
+void loop_finish(void* ctx) {
+    Shell* shell = static_cast<Shell*>(ctx);
+    stop_screens(*shell);
+    media_renderer_free(shell->renderer);
+    media_window_free(shell->window);
+    media_quit();
+    delete shell;
+}
+
+}  // namespace
+
 int shell_main(const ShellOptions& options) {
-    Shell shell;
-    shell.asked_game = options.game;
+    // The loop owns the shell from its start and frees it in its finish: in
+    // a browser the loop outlives this function.
+    auto shell = std::make_unique<Shell>();
+    shell->asked_game = options.game;
     if (!media_init_video()) {
         media_log("SDL_Init: %s", media_error());
         return 1;
     }
     int window_w = 0, window_h = 0;
     shell_window_size(options, std::getenv("PORT_SHOT") != nullptr, &window_w, &window_h);
-    shell.window = media_window_new("Zorvex", window_w, window_h);
-    if (!shell.window) {
+    shell->window = media_window_new("Zorvex", window_w, window_h);
+    if (!shell->window) {
         media_log("SDL_CreateWindow: %s", media_error());
         media_quit();
         return 1;
     }
-    shell.renderer = media_renderer_new(shell.window);
-    if (!shell.renderer) {
+    shell->renderer = media_renderer_new(shell->window);
+    if (!shell->renderer) {
         media_log("SDL_CreateRenderer: %s", media_error());
-        media_window_free(shell.window);
+        media_window_free(shell->window);
         media_quit();
         return 1;
     }
-    media_set_logical_size(shell.renderer, k_frame_w, k_frame_h);
+    media_set_logical_size(shell->renderer, k_frame_w, k_frame_h);
     media_catch_terminate();
-    if (options.fullscreen) media_window_set_fullscreen(shell.window, true);
-    text_open(shell.renderer);
-    media_set_vsync(shell.renderer, 1);
-    start_screens(shell);
+    if (options.fullscreen) media_window_set_fullscreen(shell->window, true);
+    text_open(shell->renderer);
+    media_set_vsync(shell->renderer, 1);
+    start_screens(*shell);
 
-    do {
-        shell_idle_wait(shell);
-        shell_frame(shell);
-    } while (shell.keep_running);
-
-    stop_screens(shell);
-    media_renderer_free(shell.renderer);
-    media_window_free(shell.window);
-    media_quit();
+    MediaLoop loop;
+    loop.frame = loop_frame;
+    loop.due = loop_due;
+    loop.finish = loop_finish;
+    loop.ctx = shell.release();
+    media_run_loop(loop);
     return 0;
 }

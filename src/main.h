@@ -44,7 +44,8 @@ struct ShellPacer {
 
 constexpr int SHELL_GAMES = k_game_count;  // the registry's games
 
-// Everything that lives for the whole run; a local of shell_main.
+// Everything that lives for the whole run; made by shell_main, owned by the
+// main loop.
 struct Shell {
     MediaWindow* window = nullptr;
     MediaRenderer* renderer = nullptr;
@@ -122,7 +123,6 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now);
 // A game standing still under its pause banner or the abort or quit box:
 // nothing on the screen moves until an event comes.
 bool shell_still_game(const Shell& shell);
-void shell_idle_wait(Shell& shell);
 // While a game is in play with no box, overlay or pause up, the figure the
 // player steers stands in for the pointer, so the system pointer is hidden;
 // everywhere else it shows.

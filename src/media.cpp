@@ -21,6 +21,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include "web/media_web.h"
+#endif
+
 // The opaque handles are the SDL objects themselves; the audio device id is
 // the one handle that needs a record of its own.
 struct MediaStream {
@@ -112,6 +116,12 @@ void media_log(const char* fmt, ...) {
 
 // ---- window --------------------------------------------------------------
 bool media_usable_area(int* w, int* h) {
+#ifdef __EMSCRIPTEN__
+    // A page scales the canvas itself: the window keeps the frame's size.
+    (void)w;
+    (void)h;
+    return false;
+#endif
     SDL_Rect area{};
     if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
     if (w) *w = area.w;
@@ -120,8 +130,15 @@ bool media_usable_area(int* w, int* h) {
 }
 
 MediaWindow* media_window_new(const char* title, int w, int h) {
+#ifdef __EMSCRIPTEN__
+    // The page scales the canvas to the browser window; the frame itself
+    // keeps its size.
+    const Uint32 flags = 0;
+#else
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
+#endif
     SDL_Window* win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                       h, SDL_WINDOW_RESIZABLE);
+                                       h, flags);
     if (!win) return nullptr;
     // SDL 2 starts with text input on; the program turns it on only for names.
     SDL_StopTextInput();
@@ -194,6 +211,7 @@ void media_window_size(MediaWindow* win, int* w, int* h) {
     if (h) *h = wh;
 }
 
+#ifndef __EMSCRIPTEN__
 bool media_window_fullscreen(MediaWindow* win) {
     return win && ((SDL_GetWindowFlags(sdl(win)) & SDL_WINDOW_FULLSCREEN) != 0 || cover_of(sdl(win)));
 }
@@ -233,6 +251,7 @@ void media_text_input_start(MediaWindow* win) {
 void media_text_input_stop(MediaWindow* win) {
     if (win) SDL_StopTextInput();
 }
+#endif  // in a browser: media_web.cpp
 
 // ---- renderer ------------------------------------------------------------
 namespace {
@@ -439,7 +458,7 @@ inline void swap_red_blue_of(T& v) {
     v = (v & 0xFF00FF00u) | ((v & 0x000000FFu) << 16) | ((v >> 16) & 0x000000FFu);
 }
 
-__attribute__((target_clones("avx2", "default"))) void swap_red_blue(uint8_t* __restrict dst,
+MEDIA_VECTOR_CLONES void swap_red_blue(uint8_t* __restrict dst,
                                                                     const uint8_t* __restrict src,
                                                                     int pixels) {
     int i = 0;
@@ -978,6 +997,9 @@ bool media_save_file(const char* path, const void* data, size_t size) {
         return false;
     }
     sync_folder_of(path);
+#ifdef __EMSCRIPTEN__
+    media_web_saved(path);
+#endif
     return true;
 }
 
@@ -1046,6 +1068,22 @@ std::string media_pref_dir(const char* org, const char* app) {
     SDL_free(pref);
     return dir;
 }
+
+// ---- the main loop ----------------------------------------------------------
+#ifndef __EMSCRIPTEN__
+void media_run_loop(const MediaLoop& loop) {
+    if (!loop.frame) return;
+    bool more = true;
+    while (more) {
+        const uint32_t due = loop.due ? loop.due(loop.ctx) : 0;
+        if (due > 0) media_wait_event(due);
+        more = loop.frame(loop.ctx);
+    }
+    if (loop.finish) loop.finish(loop.ctx);
+}
+
+bool media_loop_paced() { return false; }
+#endif  // in a browser: media_web.cpp
 
 // ---- clock -----------------------------------------------------------------
 uint64_t media_ticks_ms() { return SDL_GetTicks64(); }

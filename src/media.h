@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// Hot loops built twice, for AVX2 and for the baseline, where the platform
+// picks one at run time; the browser's WebAssembly has a single build.
+#ifdef __EMSCRIPTEN__
+#define MEDIA_VECTOR_CLONES
+#else
+#define MEDIA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 struct MediaWindow;
 struct MediaRenderer;
 struct MediaTexture;
@@ -244,6 +252,25 @@ std::string media_current_dir();   // ends with '/'; empty on failure
 std::string media_base_dir();      // the program's folder, ends with '/'; empty on failure
 // The per-user preference folder, created if needed, ending with '/'; empty when none.
 std::string media_pref_dir(const char* org, const char* app);
+
+// ---- the main loop ----------------------------------------------------------
+// The program's loop, run by the platform. A pass is `frame`, started once
+// `due` (the milliseconds still to wait, 0 for none) has run out or an event
+// has come; `frame` returns false after the last pass, and `finish` then runs
+// once. On the desktop the loop sleeps between passes and media_run_loop
+// returns after `finish`; in a browser each pass comes from the browser's
+// frame callback, which does nothing while no pass is due, and media_run_loop
+// does not return.
+struct MediaLoop {
+    bool (*frame)(void* ctx) = nullptr;
+    uint32_t (*due)(void* ctx) = nullptr;
+    void (*finish)(void* ctx) = nullptr;
+    void* ctx = nullptr;
+};
+void media_run_loop(const MediaLoop& loop);
+// True where the platform itself starts one pass per display refresh (a
+// browser): the loop then never waits out a frame of its own.
+bool media_loop_paced();
 
 // ---- clock -----------------------------------------------------------------
 uint64_t media_ticks_ms();         // milliseconds since start

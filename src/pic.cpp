@@ -291,7 +291,7 @@ inline void transfer_row(uint8_t* __restrict d, const uint8_t* __restrict s, siz
 }
 
 // Modes 1, 2, 3 and 4 (4 and above: colour kept, alpha set).
-__attribute__((target_clones("avx2", "default"))) void mode_row(uint8_t* __restrict d,
+MEDIA_VECTOR_CLONES void mode_row(uint8_t* __restrict d,
                                                                 const uint8_t* __restrict s,
                                                                 size_t pixels, int mode) {
     switch (mode) {
@@ -302,7 +302,7 @@ __attribute__((target_clones("avx2", "default"))) void mode_row(uint8_t* __restr
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void mask_row(uint8_t* __restrict d,
+MEDIA_VECTOR_CLONES void mask_row(uint8_t* __restrict d,
                                                                 const uint8_t* __restrict s,
                                                                 const uint8_t* __restrict m,
                                                                 size_t pixels) {
@@ -323,7 +323,7 @@ __attribute__((target_clones("avx2", "default"))) void mask_row(uint8_t* __restr
 }
 
 // The mask rule where the mask's colour bytes are all 0xFF: the mask is not read.
-__attribute__((target_clones("avx2", "default"))) void mask_white_row(uint8_t* __restrict d,
+MEDIA_VECTOR_CLONES void mask_white_row(uint8_t* __restrict d,
                                                                       const uint8_t* __restrict s,
                                                                       size_t pixels) {
     size_t i = 0;
@@ -338,7 +338,7 @@ __attribute__((target_clones("avx2", "default"))) void mask_white_row(uint8_t* _
 }
 
 // Where they are all 0x00: the source with alpha 255; the destination is not read.
-__attribute__((target_clones("avx2", "default"))) void mask_black_row(uint8_t* __restrict d,
+MEDIA_VECTOR_CLONES void mask_black_row(uint8_t* __restrict d,
                                                                       const uint8_t* __restrict s,
                                                                       size_t pixels) {
     size_t i = 0;

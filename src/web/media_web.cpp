@@ -1,0 +1,117 @@
+// The media layer in a browser page: the main loop on the browser's frame
+// callback, full screen and the on-screen keyboard through the page, saves
+// written through to the browser's storage, and the C library's random
+// numbers dealt as on the desktop. The page's own script (web/) does the
+// browser's half of each.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gnu_rand.h"
+#include "media.h"
+#include "web/media_web.h"
+
+// ---- the main loop -----------------------------------------------------------
+namespace {
+
+MediaLoop web_loop;
+bool loop_over = false;
+
+// Once per browser frame. While no pass is due and no event waits, nothing
+// is done at all: an idle screen costs the page next to nothing.
+void browser_frame() {
+    if (loop_over) return;
+    if (web_loop.due) {
+        SDL_PumpEvents();
+        if (web_loop.due(web_loop.ctx) > 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    }
+    if (web_loop.frame(web_loop.ctx)) return;
+    loop_over = true;
+    emscripten_cancel_main_loop();
+    if (web_loop.finish) web_loop.finish(web_loop.ctx);
+    EM_ASM({
+        if (Module.onLoopEnd) Module.onLoopEnd();
+    });
+}
+
+}  // namespace
+
+void media_run_loop(const MediaLoop& loop) {
+    if (!loop.frame) return;
+    web_loop = loop;
+    emscripten_set_main_loop(browser_frame, 0, 1);
+}
+
+bool media_loop_paced() { return true; }
+
+// ---- window ------------------------------------------------------------------
+// Full screen is the page's: its frame with the canvas fills the screen.
+bool media_window_fullscreen(MediaWindow* win) {
+    return win && EM_ASM_INT({ return document.fullscreenElement ? 1 : 0; }) != 0;
+}
+
+void media_window_set_fullscreen(MediaWindow* win, bool on) {
+    if (!win) return;
+    EM_ASM(
+        {
+            if (Module.setFullscreen) Module.setFullscreen($0 != 0);
+        },
+        on ? 1 : 0);
+}
+
+// Text input also brings up the page's on-screen keyboard where the device
+// has no keys.
+void media_text_input_start(MediaWindow* win) {
+    if (!win) return;
+    SDL_StartTextInput();
+    EM_ASM({
+        if (Module.textInput) Module.textInput(true);
+    });
+}
+
+void media_text_input_stop(MediaWindow* win) {
+    if (!win) return;
+    SDL_StopTextInput();
+    EM_ASM({
+        if (Module.textInput) Module.textInput(false);
+    });
+}
+
+// What the on-screen keyboard types: text, and Backspace or Return.
+extern "C" EMSCRIPTEN_KEEPALIVE void media_web_text(const char* utf8) {
+    if (!utf8 || !SDL_IsTextInputActive()) return;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void media_web_key(int return_key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = return_key ? SDLK_RETURN : SDLK_BACKSPACE;
+    e.key.keysym.scancode = return_key ? SDL_SCANCODE_RETURN : SDL_SCANCODE_BACKSPACE;
+    SDL_PushEvent(&e);
+}
+
+// ---- files -------------------------------------------------------------------
+void media_web_saved(const char* path) {
+    EM_ASM(
+        {
+            if (Module.storeSaved) Module.storeSaved(UTF8ToString($0));
+        },
+        path);
+}
+
+// ---- the C library's random numbers ----------------------------------------------
+// The games seed rand with the wall clock; the desktop's C library and this
+// one deal differently from a seed, so here rand deals as the desktop's does.
+namespace {
+GnuRand rand_state;
+}
+
+extern "C" void srand(unsigned seed) { rand_state.reseed(seed); }
+extern "C" int rand(void) { return rand_state.next(); }
