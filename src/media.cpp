@@ -90,8 +90,12 @@ const char* media_audio_drivers(const char* asked, bool sound_card) {
 }
 
 bool media_init_audio() {
+#ifdef __EMSCRIPTEN__
+    const bool card = true;  // the browser's sound
+#else
     struct stat st;
     const bool card = ::stat("/dev/snd", &st) == 0;
+#endif
     const char* drivers = media_audio_drivers(SDL_getenv("SDL_AUDIODRIVER"), card);
     if (drivers) SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
@@ -157,6 +161,7 @@ CoverPlace* cover_of(SDL_Window* win) {
     return static_cast<CoverPlace*>(SDL_GetWindowData(win, k_cover_key));
 }
 
+#ifndef __EMSCRIPTEN__
 // Whether a window manager that follows the desktop conventions runs on the
 // window's X display: the root window then names the manager's check window.
 // The X library is looked up at run time, so nothing else links it. Off X,
@@ -189,6 +194,7 @@ bool window_manager_runs(SDL_Window* win) {
     if (data) x_free(data);
     return got == Success && type != None && count > 0;
 }
+#endif
 
 }  // namespace
 
