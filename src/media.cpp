@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ namespace {
 
 // The arrow and the pointing hand, once made.
 SDL_Cursor* pointers[2] = {};
+
+// How long a lock beside a file is waited for, and how often it is tried.
+constexpr int k_lock_wait_ms = 2000;
+constexpr int k_lock_poll_ms = 5;
 
 // The most working memory one clip conversion may take.
 constexpr size_t k_max_convert_bytes = size_t{256} << 20;
@@ -864,11 +869,10 @@ bool media_audio_to_u8_mono(const MediaAudioFormat& fmt, const std::vector<uint8
 // ---- files and folders ----------------------------------------------------
 namespace {
 
-// Logs a file that is there but not read, and says why in media_error().
-void refuse(const char* path, const char* why, bool* refused) {
+// Says in media_error() why a file that is there was not read.
+void refuse(const char* path, const char* why, std::string* refusal) {
     SDL_SetError("%s: %s", path, why);
-    media_log("could not read %s: %s", path, why);
-    if (refused) *refused = true;
+    *refusal = why;
 }
 
 std::string limit_text(size_t limit) {
@@ -881,10 +885,34 @@ std::string limit_text(size_t limit) {
     return text;
 }
 
+// Only a name that leads nowhere is a plain absence; any other failure to
+// reach a file (no permission, a loop of links, a name too long) means it may
+// well be there and is refused.
+bool absent(int why) { return why == ENOENT || why == ENOTDIR; }
+
+// A refused file is logged once for the run, however often it is asked for;
+// another file put at the same name is logged again.
+bool first_refusal(const char* path, const std::string& why) {
+    static std::vector<std::string> logged;
+    struct stat st {};
+    ::lstat(path, &st);
+    char identity[96];
+    std::snprintf(identity, sizeof identity, "\n%ju:%ju:%o:%jd.%ld", static_cast<uintmax_t>(st.st_dev),
+                  static_cast<uintmax_t>(st.st_ino), static_cast<unsigned>(st.st_mode),
+                  static_cast<intmax_t>(st.st_ctim.tv_sec), static_cast<long>(st.st_ctim.tv_nsec));
+    const std::string key = std::string(path) + '\n' + why + identity;
+    if (std::find(logged.begin(), logged.end(), key) != logged.end()) return false;
+    logged.push_back(key);
+    return true;
+}
+
 }  // namespace
 
-bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, bool* refused) {
-    if (refused) *refused = false;
+bool media_read_file(const char* path, std::vector<uint8_t>* out, size_t limit,
+                     std::string* refusal) {
+    std::string why_refused;
+    if (!refusal) refusal = &why_refused;
+    refusal->clear();
     if (!path || !out) {
         SDL_SetError("no file given");
         return false;
@@ -895,31 +923,38 @@ bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, 
         const int why = errno;
         struct stat link;
         if (why == ENOENT && ::lstat(path, &link) == 0) {
-            refuse(path, "a link to nothing", refused);
+            refuse(path, "a link to nothing", refusal);
+        } else if (!absent(why)) {
+            refuse(path, std::strerror(why), refusal);
         } else {
-            errno = why;
-            set_errno_error(path);
+            // The caller's line names the path; the reason alone is enough here.
+            SDL_SetError("%s", std::strerror(why));
         }
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        refuse(path, "not a regular file", refused);
+        refuse(path, "not a regular file", refusal);
         return false;
     }
     if (static_cast<uint64_t>(st.st_size) > limit) {
-        refuse(path, limit_text(limit).c_str(), refused);
+        refuse(path, limit_text(limit).c_str(), refusal);
         return false;
     }
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        set_errno_error(path);
+        const int why = errno;
+        if (absent(why)) {
+            SDL_SetError("%s", std::strerror(why));
+        } else {
+            refuse(path, std::strerror(why), refusal);
+        }
         return false;
     }
     // The name may have been pointed elsewhere since it was looked at.
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
-        refuse(path, "not a regular file", refused);
+        refuse(path, "not a regular file", refusal);
         return false;
     }
     std::vector<uint8_t> data;
@@ -930,7 +965,7 @@ bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, 
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            set_errno_error(path);
+            refuse(path, std::strerror(errno), refusal);
             failed = true;
             break;
         }
@@ -943,10 +978,20 @@ bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, 
         data.insert(data.end(), chunk, chunk + got);
     }
     ::close(fd);
-    if (too_large) refuse(path, limit_text(limit).c_str(), refused);
+    if (too_large) refuse(path, limit_text(limit).c_str(), refusal);
     if (failed || too_large) return false;
     out->swap(data);
     return true;
+}
+
+bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit, bool* refused) {
+    if (refused) *refused = false;
+    std::string refusal;
+    if (media_read_file(path, out, limit, &refusal)) return true;
+    if (refusal.empty()) return false;
+    if (refused) *refused = true;
+    if (first_refusal(path, refusal)) media_log("could not read %s: %s", path, refusal.c_str());
+    return false;
 }
 
 namespace {
@@ -960,6 +1005,20 @@ void sync_folder_of(const char* path) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The file replacing `path` gets the permission bits of the one there, and
+// its owner where this process may give it (a save run by another user);
+// a new file keeps mkstemp's 0600.
+void keep_access_of(const char* path, int fd) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not allowed: the bits still say what others may do.
+        }
+    }
+    ::fchmod(fd, st.st_mode & 0777);
 }
 
 bool write_all(int fd, const uint8_t* p, size_t size) {
@@ -980,12 +1039,14 @@ bool media_save_file(const char* path, const void* data, size_t size) {
         SDL_SetError("no file given");
         return false;
     }
+    media_ignore_file_size_signal();
     std::string temp = std::string(path) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         set_errno_error(temp.c_str());
         return false;
     }
+    keep_access_of(path, fd);
     bool ok = write_all(fd, static_cast<const uint8_t*>(data), size);
     // Some file systems cannot sync; the data is still written.
     if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) ok = false;
@@ -1007,6 +1068,42 @@ bool media_save_file(const char* path, const void* data, size_t size) {
     media_web_saved(path);
 #endif
     return true;
+}
+
+void media_ignore_file_size_signal() {
+    // Past a file-size limit a write then fails as on a full disk, instead
+    // of ending the program with the work unsaved.
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
+int media_lock_file(const char* path) {
+    if (!path || !path[0]) return -1;
+    const std::string name = std::string(path) + ".lock";
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // A save holds the lock for milliseconds; a copy stopped while holding
+    // it must not stop this one for good.
+    for (int waited = 0; waited < k_lock_wait_ms; waited += k_lock_poll_ms) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;  // locks refused here
+        SDL_Delay(k_lock_poll_ms);
+    }
+    ::close(fd);
+    return -1;
+}
+
+void media_unlock_file(int lock) {
+    if (lock < 0) return;
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
 }
 
 int media_remove_save_leftovers(const char* path) {

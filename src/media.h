@@ -236,11 +236,26 @@ constexpr size_t MEDIA_FILE_LIMIT = size_t{64} << 20;
 // given, tells such a refusal from a plain absence.
 bool media_load_file(const char* path, std::vector<uint8_t>* out, size_t limit = MEDIA_FILE_LIMIT,
                      bool* refused = nullptr);
+// As media_load_file, but logs nothing: *refusal (when given) gets the reason
+// a file that is there was refused, and stays empty for a plain absence.
+bool media_read_file(const char* path, std::vector<uint8_t>* out, size_t limit,
+                     std::string* refusal);
 // Writes `size` bytes to a fresh file "<path>.XXXXXX" beside `path`, syncs it,
 // renames it over `path` and syncs the folder, so a failed or interrupted save
-// never touches the file already there. False on failure (see media_error),
-// with the temporary file removed.
+// never touches the file already there. The new file keeps the old one's
+// permission bits (0600 when there was none). False on failure (see
+// media_error), with the temporary file removed; a file-size limit fails it
+// too, never ending the program.
 bool media_save_file(const char* path, const void* data, size_t size);
+// From now on a write past the file-size limit fails instead of raising SIGXFSZ.
+void media_ignore_file_size_signal();
+// Takes the advisory lock that copies of the program share on `path`: flock on
+// "<path>.lock" (made if needed), waiting up to two seconds for another copy
+// to let go. Returns the handle for media_unlock_file, or -1 without a lock
+// (a file system that refuses locks, a folder that cannot be written, a copy
+// that keeps it): the caller then goes on unlocked.
+int media_lock_file(const char* path);
+void media_unlock_file(int lock);
 // Removes what interrupted saves of `path` left behind: the regular files of
 // its folder named "<name>.XXXXXX" as media_save_file names its temporary
 // files (six letters or digits). Nothing else is touched. Returns how many.

@@ -142,6 +142,122 @@ void append_list(std::string* out, const char* head, int number, const ScoreList
     *out += '\n';
 }
 
+// Holds the lock the copies of the program share on the score file.
+class FileLock {
+public:
+    explicit FileLock(const char* path) : lock_(media_lock_file(path)) {}
+    ~FileLock() { media_unlock_file(lock_); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return lock_ >= 0; }
+
+private:
+    int lock_;
+};
+
+void remember_seen(ScoreBook* book) {
+    std::copy(std::begin(book->daily), std::end(book->daily), book->seen_daily);
+    std::copy(std::begin(book->all_time), std::end(book->all_time), book->seen_all_time);
+}
+
+bool same_entry(const ScoreEntry& a, const ScoreEntry& b) {
+    return a.score == b.score && std::strncmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+int list_count(const ScoreList& list) { return std::clamp<int32_t>(list.count, 0, SCORE_PLACES); }
+
+bool same_list(const ScoreList& a, const ScoreList& b) {
+    if (a.day != b.day || list_count(a) != list_count(b)) return false;
+    for (int i = 0; i < list_count(a); ++i) {
+        if (!same_entry(a.entries[i], b.entries[i])) return false;
+    }
+    return true;
+}
+
+bool same_lists(const ScoreList (&a)[SCORE_GAMES], const ScoreList (&b)[SCORE_GAMES]) {
+    return std::equal(std::begin(a), std::end(a), std::begin(b), same_list);
+}
+
+// The entries of `from` that `less` lacks, each counted as often as it is there.
+std::vector<ScoreEntry> entries_beyond(const ScoreList& from, const ScoreList& less) {
+    std::vector<ScoreEntry> extra;
+    bool used[SCORE_PLACES] = {};
+    for (int i = 0; i < list_count(from); ++i) {
+        bool matched = false;
+        for (int k = 0; k < list_count(less) && !matched; ++k) {
+            if (!used[k] && same_entry(from.entries[i], less.entries[k])) matched = used[k] = true;
+        }
+        if (!matched) extra.push_back(from.entries[i]);
+    }
+    return extra;
+}
+
+// The file's list with what this book changed since it last saw the file:
+// the entries it dropped or cleared leave, the entries it added go in.
+void merge_list(ScoreList* mine, const ScoreList& seen, const ScoreList& disk, bool cleared,
+                int today) {
+    ScoreList merged = disk;
+    merged.count = cleared ? 0 : list_count(disk);
+    for (const ScoreEntry& gone : entries_beyond(seen, *mine)) {
+        for (int i = 0; i < merged.count; ++i) {
+            if (!same_entry(merged.entries[i], gone)) continue;
+            std::copy(merged.entries + i + 1, merged.entries + merged.count, merged.entries + i);
+            --merged.count;
+            break;
+        }
+    }
+    // From the lowest up, so that of equal scores the newest stays on top.
+    const std::vector<ScoreEntry> added = entries_beyond(*mine, seen);
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        insert_score(&merged, it->score, it->name, today);
+    }
+    *mine = merged;
+}
+
+// The place of the committed result in a merged list, 0 when it left it.
+int place_of(const ScoreList& list, int32_t score, const char* name) {
+    ScoreEntry entry;
+    entry.score = score;
+    set_name(&entry, name, strnlen(name, SCORE_NAME_MAX));
+    for (int i = 0; i < list_count(list); ++i) {
+        if (same_entry(list.entries[i], entry)) return i + 1;
+    }
+    return 0;
+}
+
+void merge_into(ScoreBook* book, const ScoreBook& disk, int today) {
+    for (int i = 0; i < SCORE_GAMES; ++i) {
+        const bool cleared = book->cleared[i] != 0;
+        merge_list(&book->daily[i], book->seen_daily[i], disk.daily[i], cleared, today);
+        merge_list(&book->all_time[i], book->seen_all_time[i], disk.all_time[i], cleared, today);
+    }
+    if (valid_game(book->game)) {
+        const int i = book->game - 1;
+        if (book->daily_place) book->daily_place = place_of(book->daily[i], book->score, book->name);
+        if (book->all_time_place) {
+            book->all_time_place = place_of(book->all_time[i], book->score, book->name);
+        }
+    }
+}
+
+enum class FileRead { read, missing, refused };
+
+// Reads the book's file into `into`'s lists. A file that is there but refused
+// turns the book's saves off, with one line saying why.
+FileRead read_file(ScoreBook* book, ScoreBook* into, int today) {
+    std::vector<uint8_t> data;
+    std::string refusal;
+    if (media_read_file(book->path, &data, k_file_limit, &refusal)) {
+        scores_parse(into, data.data(), data.size(), today);
+        return FileRead::read;
+    }
+    if (refusal.empty()) return FileRead::missing;
+    // Left as it is, so that a person can mend it: never written over.
+    book->saves_off = 1;
+    media_log("could not read %s: %s; high scores are not being saved", book->path, refusal.c_str());
+    return FileRead::refused;
+}
+
 }  // namespace
 
 int scores_today() {
@@ -178,13 +294,12 @@ ScoreBook* scores_open(MediaRenderer* renderer, const char* root) {
     }
     const int today = scores_today();
     scores_init_lists(book, today);
-    std::vector<uint8_t> data;
+    remember_seen(book);
     if (book->path[0]) {
-        media_remove_save_leftovers(book->path);
-        // A file refused as too large or not a file at all reads as unreadable.
-        if (media_load_file(book->path, &data, k_file_limit)) {
-            scores_parse(book, data.data(), data.size(), today);
-        }
+        const FileLock lock(book->path);
+        // Only under the lock: unlocked, a leftover may be another copy's save.
+        if (lock.held()) media_remove_save_leftovers(book->path);
+        if (read_file(book, book, today) == FileRead::read) remember_seen(book);
     }
     load_overlays(book, root);
     return book;
@@ -260,12 +375,33 @@ int scores_qualifies(ScoreBook* book, int game, int32_t score, int today) {
     return 0;
 }
 
-bool save_file(const ScoreBook* book) {
-    if (!book || !book->path[0]) return false;
+bool save_file(ScoreBook* book) {
+    if (!book || !book->path[0] || book->saves_off) return false;
+    const int today = scores_today();
+    const FileLock lock(book->path);
+    auto disk = std::make_unique<ScoreBook>();
+    scores_init_lists(disk.get(), today);
+    if (read_file(book, disk.get(), today) == FileRead::refused) return false;
+    if (!same_lists(disk->daily, book->seen_daily) ||
+        !same_lists(disk->all_time, book->seen_all_time)) {
+        merge_into(book, *disk, today);
+    }
     const std::string text = scores_format(book);
-    if (media_save_file(book->path, text.data(), text.size())) return true;
-    media_log("could not write %s", book->path);
-    return false;
+    if (!media_save_file(book->path, text.data(), text.size())) {
+        media_log("could not write %s", book->path);
+        // What the file holds now is what the next save starts from.
+        std::copy(std::begin(disk->daily), std::end(disk->daily), book->seen_daily);
+        std::copy(std::begin(disk->all_time), std::end(disk->all_time), book->seen_all_time);
+        return false;
+    }
+    // The lists as a later read of this very file gives them.
+    scores_init_lists(disk.get(), today);
+    scores_parse(disk.get(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), today);
+    remember_seen(disk.get());
+    std::copy(std::begin(disk->seen_daily), std::end(disk->seen_daily), book->seen_daily);
+    std::copy(std::begin(disk->seen_all_time), std::end(disk->seen_all_time), book->seen_all_time);
+    std::fill(std::begin(book->cleared), std::end(book->cleared), 0);
+    return true;
 }
 
 void scores_commit(ScoreBook* book) {
@@ -290,6 +426,7 @@ void scores_reset_round(ScoreBook* book) {
     if (valid_game(book->game)) {
         book->daily[book->game - 1].count = 0;  // the daily list keeps its day
         book->all_time[book->game - 1].count = 0;
+        book->cleared[book->game - 1] = 1;      // on the file too, whoever wrote it
     }
     scores_clear_ranks(book);
     if (book->path[0]) save_file(book);
@@ -299,7 +436,11 @@ void scores_erase_all(ScoreBook* book) {
     if (!book) return;
     scores_init_lists(book, scores_today());
     scores_clear_ranks(book);
-    if (book->path[0]) media_remove_file(book->path);
+    if (!book->path[0] || book->saves_off) return;
+    const FileLock lock(book->path);
+    media_remove_file(book->path);
+    remember_seen(book);
+    std::fill(std::begin(book->cleared), std::end(book->cleared), 0);
 }
 
 // ---- the overlays ---------------------------------------------------------------

@@ -69,6 +69,11 @@ struct ScoreBook {
     ScorePicture board_pic[2];       // on the boards
     ScoreStrip strips[2];            // top and bottom of the boards
     uint32_t strip_clock = 0;        // ms up to which the strips have run; 0: not running
+    // Sharing the file with other copies of the program.
+    int32_t saves_off = 0;           // the file is there but refused: kept untouched this run
+    ScoreList seen_daily[SCORE_GAMES];     // the lists as last read from or written to the file
+    ScoreList seen_all_time[SCORE_GAMES];
+    int32_t cleared[SCORE_GAMES] = {};     // games cleared here since then
 };
 
 // The day of the year (0..365) of the wall clock in local time; 0 when local
@@ -77,7 +82,9 @@ int scores_today();
 
 // Makes the book and reads the score file of the preference folder. The
 // renderer and the resource root serve the overlays; either may be null.
-// Null only when the record cannot be allocated.
+// A file that is there but refused (unreadable, too large, not a regular
+// file) is kept as it is: the lists start empty, one line says why, and
+// nothing is saved this run. Null only when the record cannot be allocated.
 ScoreBook* scores_open(MediaRenderer* renderer, const char* root);
 void scores_close(ScoreBook* book);
 
@@ -103,8 +110,11 @@ int scores_qualifies(ScoreBook* book, int game, int32_t score, int today);
 
 // Writes the whole file without ever losing the one already there: on any
 // failure logs "could not write <path>", leaves the old file and returns false.
-// Also false when the book has no path.
-bool save_file(const ScoreBook* book);
+// Also false when the book has no path or its saves are off. Under the lock
+// the copies of the program share, the file is read again first: when another
+// copy changed it since this book last read or wrote it, the lists become the
+// file's with this book's own additions and clears since then made on them.
+bool save_file(ScoreBook* book);
 
 // Records the presented result (game, score) under the typed name.
 void scores_commit(ScoreBook* book);

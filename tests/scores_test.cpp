@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,10 +377,13 @@ protected:
     void TearDown() override { scores_close(book); }
 
     static fs::path file() { return folder / "ZORVEX.HI"; }
-    // The names in the preference folder, to catch left-over temporary files.
+    // The names in the preference folder, to catch left-over temporary files;
+    // the lock file the copies of the program share stays there by design.
     static std::vector<std::string> folder_names() {
         std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename());
+        for (const auto& item : fs::directory_iterator(folder)) {
+            if (item.path().filename() != "ZORVEX.HI.lock") names.push_back(item.path().filename());
+        }
         return names;
     }
     void open() {
@@ -609,40 +614,329 @@ TEST_F(ScoreFile, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_EQ(book_summary(*book), "D6:Ann=500; A6:Ann=500;");
 }
 
-// A score file that is not a file, or far too large, reads as an unreadable
-// one, with one line saying why: the lists start empty, and the next save puts
-// a real file in its place (a folder, which cannot be replaced, keeps the lists
-// in memory).
-TEST_F(ScoreFile, SpecialFilesReadAsUnreadableAndSavingGoesOn) {
+// Twelve full lists dated today: 120 entries.
+std::string full_file_text(int today) {
+    ScoreBook lists;
+    scores_init_lists(&lists, today);
+    for (int i = 0; i < SCORE_GAMES; ++i) {
+        lists.daily[i] = make_list(0, today, ten_entries());
+        lists.all_time[i] = make_list(1, 0, ten_entries());
+    }
+    return scores_format(&lists);
+}
+
+// What stands at a path, not followed through links: its kind, its number,
+// its size and its time.
+struct PathIdentity {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t changed_ns = 0;
+    bool operator==(const PathIdentity&) const = default;
+};
+PathIdentity identity_of(const fs::path& path) {
+    struct stat st {};
+    PathIdentity id;
+    if (::lstat(path.c_str(), &st) != 0) return id;
+    id.mode = st.st_mode;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.changed_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// How often `part` occurs in `text`.
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Runs `child` in a forked process and returns its exit status as waitpid
+// gives it; the child's own checks end it with a code of their own.
+int run_child(const std::function<int()>& child) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int code = child();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// A score file that is there but refused (not a file, a loop of links, far too
+// large) is kept exactly as it is for a person to mend: the lists start empty,
+// one line gives the reason and the path, and no commit, clear or erase
+// touches it for the rest of the run.
+TEST_F(ScoreFile, ARefusedFileIsKeptAndNothingIsSaved) {
     ::alarm(60);  // a pipe opened for reading would wait for a writer forever
     for (const SpecialFile& special : special_files()) {
         SCOPED_TRACE(special.what);
         SetUp();
-        ASSERT_TRUE(special_file_make(special.kind, file().string(), size_t{4} << 20));
-        testing::internal::CaptureStderr();
-        open();
-        std::string log = testing::internal::GetCapturedStderr();
-        std::string line = special_file_line(special, file().string());
-        if (special.kind == SPECIAL_OVERSIZED) line += " 4 MiB";
-        ASSERT_NE(log.find(line), std::string::npos) << log;
-        EXPECT_EQ(log.find("could not", log.find(line) + 1), std::string::npos) << log;
-        EXPECT_EQ(book_summary(*book), "");
+        std::string content;
+        if (special.kind == SPECIAL_OVERSIZED) {
+            // Valid lists padded past the limit.
+            content = full_file_text(today) + std::string((size_t{4} << 20) + 1, '\n');
+            write_all(file(), content);
+        } else {
+            ASSERT_TRUE(special_file_make(special.kind, file().string(), size_t{4} << 20));
+        }
+        const PathIdentity before = identity_of(file());
+        const std::vector<std::string> names_before = folder_names();
 
         testing::internal::CaptureStderr();
-        commit(2, 70, "Ann");
-        log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(book_summary(*book), "D2:Ann=70; A2:Ann=70;");
-        if (special.kind == SPECIAL_FOLDER) {
-            EXPECT_NE(log.find("could not write " + file().string()), std::string::npos) << log;
-            EXPECT_TRUE(fs::is_directory(file()));
-            continue;
-        }
-        EXPECT_EQ(log, "");
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
         open();
-        EXPECT_EQ(book_summary(*book), "D2:Ann=70; A2:Ann=70;");
+        commit(2, 70, "Ann");
+        EXPECT_EQ(book->daily_place, 1) << "play goes on in memory";
+        book->game = 2;
+        scores_reset_round(book);
+        commit(3, 80, "Bob");
+        scores_erase_all(book);
+        commit(4, 90, "Cy");
+        EXPECT_FALSE(save_file(book));
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        std::string line = special_file_line(special, file().string());
+        if (special.kind == SPECIAL_OVERSIZED) line += " 4 MiB";
+        EXPECT_NE(log.find(line + "; high scores are not being saved"), std::string::npos) << log;
+        EXPECT_EQ(count_of(log, "could not"), 1u) << log;
+        EXPECT_EQ(book->saves_off, 1);
+        EXPECT_EQ(identity_of(file()), before);
+        EXPECT_EQ(folder_names(), names_before);
+        if (!content.empty()) {
+            EXPECT_TRUE(read_all(file()) == content) << "the padded lists are kept";
+        }
     }
     ::alarm(0);
+
+    // A file that reads, however damaged its lines, is read as ever and saved.
+    SetUp();
+    write_all(file(), "\xff\x01garbage\nList2001=Keep=5;;=;x\nList9=Lost=1;\n");
+    open();
+    EXPECT_EQ(book->saves_off, 0);
+    EXPECT_EQ(book_summary(*book), "A1:Keep=5;");
+    commit(1, 3, "Ann");
+    EXPECT_EQ(read_all(file()), scores_format(book));
+}
+
+// Mode 000 as a user who cannot read past it (the test drops root's rights in
+// a child process): 120 entries stay on the disk.
+TEST_F(ScoreFile, AnUnreadableFileIsKept) {
+    const std::string content = full_file_text(today);
+    write_all(file(), content);
+    ASSERT_EQ(::chmod(file().c_str(), 0), 0);
+    const fs::path log_file = temp_root / "child.log";
+    // The unprivileged child must reach the folder and write its log.
+    for (fs::path p = folder; p != temp_root.parent_path(); p = p.parent_path()) {
+        ::chmod(p.c_str(), 0777);
+    }
+    const int status = run_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        if (!std::freopen(log_file.c_str(), "w", stderr)) return 11;
+        ScoreBook* child = scores_open(nullptr, nullptr);
+        if (!child || !child->saves_off || book_summary(*child) != "") return 12;
+        child->game = 1;
+        child->score = 500;
+        std::snprintf(child->name, sizeof child->name, "Ann");
+        scores_commit(child);
+        scores_erase_all(child);
+        scores_close(child);
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = read_all(log_file);
+    EXPECT_EQ(count_of(log, "could not read " + file().string() +
+                                ": Permission denied; high scores are not being saved"),
+              1u)
+        << log;
+    EXPECT_EQ(count_of(log, "could not"), 1u) << log;
+    EXPECT_TRUE(read_all(file()) == content);
+    EXPECT_EQ(fs::status(file()).permissions(), fs::perms::none);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"ZORVEX.HI"});
+}
+
+// A save gives the new file the old one's permission bits and owner; a new
+// file is the user's own, 0600.
+TEST_F(ScoreFile, ASaveKeepsTheFilesModeAndOwner) {
+    for (const mode_t mode : {0644, 0640, 0444, 0604}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        write_all(file(), "List2001=Old=5;\n");
+        ASSERT_EQ(::chmod(file().c_str(), mode), 0);
+        open();
+        commit(1, 10, "Ann");
+        struct stat st {};
+        ASSERT_EQ(::stat(file().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(book_summary(*book), "D1:Ann=10; A1:Ann=10;Old=5;");
+    }
+    SetUp();
+    open();
+    commit(1, 10, "Ann");
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A save made by root keeps a user's file that user's.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(file().c_str(), 65534, 65534), 0);
+    commit(1, 20, "Bob");
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Two books over one file, as two copies of the program hold them: each
+// save starts from what the other wrote, and a clear made by one is not
+// undone by the other's next save.
+TEST_F(ScoreFile, TwoCopiesMergeTheirScoresAndKeepEachOthersClears) {
+    write_all(file(), "List2001=Old=5;\nList2002=Keep=7;\n");
+    open();
+    ScoreBook* other = scores_open(nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto commit_other = [&](int game, int32_t score, const char* name) {
+        other->game = game;
+        other->score = score;
+        std::snprintf(other->name, sizeof other->name, "%s", name);
+        scores_commit(other);
+    };
+    commit(1, 30, "Ann");
+    commit_other(1, 20, "Bob");
+    EXPECT_EQ(book_summary(*other), "D1:Ann=30;Bob=20; A1:Ann=30;Bob=20;Old=5; A2:Keep=7;");
+    EXPECT_EQ(other->daily_place, 2) << "the place in the merged list";
+    EXPECT_EQ(other->all_time_place, 2);
+    EXPECT_EQ(read_all(file()), scores_format(other));
+
+    // Equal scores: the one committed last stays on top.
+    commit(1, 20, "Cy");
+    EXPECT_EQ(book_summary(*book), "D1:Ann=30;Cy=20;Bob=20; A1:Ann=30;Cy=20;Bob=20;Old=5; A2:Keep=7;");
+
+    book->game = 1;
+    scores_reset_round(book);
+    commit_other(2, 9, "Dee");
+    EXPECT_EQ(book_summary(*other), "D2:Dee=9; A2:Dee=9;Keep=7;") << "Ann, Bob, Cy and Old stay cleared";
+    EXPECT_EQ(read_all(file()), scores_format(other));
+
+    scores_erase_all(other);
+    commit(3, 4, "Eve");
+    EXPECT_EQ(book_summary(*book), "D3:Eve=4; A3:Eve=4;") << "nothing erased comes back";
+    open();
+    EXPECT_EQ(book_summary(*book), "D3:Eve=4; A3:Eve=4;");
+    scores_close(other);
+}
+
+// Two processes enter a score at the same moment, fifty times over: both
+// scores reach the file every time.
+TEST_F(ScoreFile, TwoProgramsSavingAtOnceKeepBothScores) {
+    constexpr int k_rounds = 50;
+    int go[2][2], done[2];
+    ASSERT_EQ(::pipe(go[0]), 0);
+    ASSERT_EQ(::pipe(go[1]), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::fflush(nullptr);
+    pid_t pids[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        pids[copy] = ::fork();
+        ASSERT_GE(pids[copy], 0);
+        if (pids[copy] != 0) continue;
+        ScoreBook* mine = scores_open(nullptr, nullptr);
+        for (int round = 0; round < k_rounds && mine; ++round) {
+            char byte = 0;
+            if (::read(go[copy][0], &byte, 1) != 1) break;
+            mine->game = 1;
+            mine->score = 100 * (round + 1) + copy;
+            std::snprintf(mine->name, sizeof mine->name, "%c%d", 'A' + copy, round);
+            scores_commit(mine);
+            if (::write(done[1], &byte, 1) != 1) break;
+        }
+        scores_close(mine);
+        ::_exit(0);
+    }
+    int lost = 0;
+    for (int round = 0; round < k_rounds; ++round) {
+        const char byte = 1;
+        ASSERT_EQ(::write(go[0][1], &byte, 1), 1);
+        ASSERT_EQ(::write(go[1][1], &byte, 1), 1);
+        char back[2];
+        ASSERT_EQ(::read(done[0], back, 1), 1);
+        ASSERT_EQ(::read(done[0], back + 1, 1), 1);
+        const std::string text = read_all(file());
+        for (int copy = 0; copy < 2; ++copy) {
+            const std::string entry = std::string(1, static_cast<char>('A' + copy)) +
+                                      std::to_string(round) + "=" +
+                                      std::to_string(100 * (round + 1) + copy) + ";";
+            if (count_of(text, entry) != 2) {  // today's and the all-time list
+                ++lost;
+                ADD_FAILURE() << "round " << round << " lost " << entry << "\n" << text;
+            }
+        }
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(lost, 0);
+    for (int* p : {go[0], go[1], done}) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+}
+
+// A temporary file may be another copy's save between writing and renaming:
+// opening removes leftovers only while it holds the lock.
+TEST_F(ScoreFile, LeftoversWaitForTheLock) {
+    write_all(folder / "ZORVEX.HI.a1B2c3", "List1001=Saving=1;\n");
+    const int held = media_lock_file(file().c_str());
+    ASSERT_GE(held, 0);
+    open();
+    EXPECT_TRUE(fs::exists(folder / "ZORVEX.HI.a1B2c3")) << "a save in progress is left alone";
+    media_unlock_file(held);
+    open();
+    EXPECT_FALSE(fs::exists(folder / "ZORVEX.HI.a1B2c3"));
+
+    // Where no lock can be had, saves go on as ever.
+    fs::remove(folder / "ZORVEX.HI.lock");
+    fs::create_directory(folder / "ZORVEX.HI.lock");
+    EXPECT_EQ(media_lock_file(file().c_str()), -1);
+    commit(5, 50, "Ann");
+    EXPECT_EQ(read_all(file()), scores_format(book));
+}
+
+// Past a file-size limit the save fails with its line and the old file stays;
+// the program is not ended by SIGXFSZ.
+TEST_F(ScoreFile, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
+    open();
+    commit(6, 500, "Ann");
+    const std::string before = read_all(file());
+    const fs::path log_file = temp_root / "child.log";
+    const int status = run_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);  // as a fresh program has it
+        rlimit cap{};
+        getrlimit(RLIMIT_FSIZE, &cap);
+        cap.rlim_cur = 100;
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 10;
+        if (!std::freopen(log_file.c_str(), "w", stderr)) return 11;
+        ScoreBook* child = scores_open(nullptr, nullptr);
+        if (!child) return 12;
+        child->game = 6;
+        child->score = 900;
+        std::snprintf(child->name, sizeof child->name, "Bob");
+        scores_commit(child);
+        const bool saved = save_file(child);
+        scores_close(child);
+        return saved ? 13 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(read_all(log_file).find("could not write " + file().string()), std::string::npos);
+    EXPECT_EQ(read_all(file()), before);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"ZORVEX.HI"});
 }
 
 // Opening removes what interrupted saves left, and only that.

@@ -14,6 +14,7 @@ const std::vector<SpecialFile>& special_files() {
         {SPECIAL_DEV_ZERO, "a link to /dev/zero", "not a regular file"},
         {SPECIAL_FOLDER, "a folder", "not a regular file"},
         {SPECIAL_DANGLING, "a link to nothing", "a link to nothing"},
+        {SPECIAL_LOOP, "a loop of links", "Too many levels of symbolic links"},
         {SPECIAL_OVERSIZED, "a file over the limit", "larger than"},
     };
     return files;
@@ -32,6 +33,10 @@ bool special_file_make(SpecialKind kind, const std::string& path, size_t limit) 
             return fs::create_directory(path, ec);
         case SPECIAL_DANGLING:
             return ::symlink((path + ".nowhere").c_str(), path.c_str()) == 0;
+        case SPECIAL_LOOP:
+            fs::remove(path + ".loop", ec);
+            return ::symlink((path + ".loop").c_str(), path.c_str()) == 0 &&
+                   ::symlink(path.c_str(), (path + ".loop").c_str()) == 0;
         case SPECIAL_OVERSIZED: {
             { std::ofstream create(path, std::ios::binary); }
             return ::truncate(path.c_str(), static_cast<off_t>(limit) + 1) == 0;

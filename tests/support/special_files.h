@@ -1,6 +1,6 @@
 // Files that stand where the program expects data but must never be read as
-// data: a pipe, a link to an endless device, a folder, a link to nothing and
-// a file larger than its reader allows. Each with the reason the media layer
+// data: a pipe, a link to an endless device, a folder, a link to nothing, a
+// loop of links and a file larger than its reader allows. Each with the reason the media layer
 // logs when it refuses it.
 #pragma once
 
@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
-enum SpecialKind { SPECIAL_FIFO, SPECIAL_DEV_ZERO, SPECIAL_FOLDER, SPECIAL_DANGLING, SPECIAL_OVERSIZED };
+enum SpecialKind {
+    SPECIAL_FIFO,
+    SPECIAL_DEV_ZERO,
+    SPECIAL_FOLDER,
+    SPECIAL_DANGLING,
+    SPECIAL_LOOP,
+    SPECIAL_OVERSIZED,
+};
 
 struct SpecialFile {
     SpecialKind kind;
@@ -16,7 +23,7 @@ struct SpecialFile {
     const char* reason;  // the end of "could not read <path>: <reason>"
 };
 
-// All five kinds; the oversized one's reason goes on with the limit.
+// All six kinds; the oversized one's reason goes on with the limit.
 const std::vector<SpecialFile>& special_files();
 
 // Puts a special file of `kind` at `path`, replacing whatever is there (folders
