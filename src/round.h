@@ -3,6 +3,7 @@
 // wave-complete box, and the small rules every game keeps alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Picture;
@@ -84,66 +85,72 @@ struct RoundOps {
     int (*check)(void* game, char* why, int why_size);
 };
 
+// An entry point every game must give: a table that leaves it out, or gives
+// a null pointer, does not compile. (Checked by type, not by comparing the
+// pointer, which not every compiler folds to a constant in a sanitized build.)
+template <typename F>
+struct RoundRequired {
+    F fn;
+    constexpr RoundRequired(F f) : fn(f) {}
+    RoundRequired(std::nullptr_t) = delete;
+};
+
+// An entry point a game may leave out; `given` says whether it did not.
+template <typename F>
+struct RoundOptional {
+    F fn = nullptr;
+    bool given = false;
+    constexpr RoundOptional() = default;
+    constexpr RoundOptional(std::nullptr_t) {}
+    constexpr RoundOptional(F f) : fn(f), given(true) {}
+};
+
 // A game's own entry points, typed with its game record, in the order of
 // RoundOps; round_ops_of turns them into the untyped table the play state
 // calls, so no game writes casting adapters of its own.
 template <typename G>
 struct RoundEntries {
-    G* (*create)(const char* root);
-    void (*destroy)(G* game);
-    int (*holding)(G* game);
-    void (*wave_info)(G* game, int* wave, int* score, int* time);
-    void (*add_score)(G* game, int delta);
-    void (*set_time)(G* game, int seconds) = nullptr;
-    void (*tick_time)(G* game) = nullptr;
-    void (*add_supply)(G* game, int n) = nullptr;
-    void (*finish_wave)(G* game, int32_t tick);
-    void (*set_cursor)(G* game, int x, int y);
-    void (*set_button)(G* game, int held) = nullptr;
-    void (*click)(G* game) = nullptr;
-    int (*pump)(G* game);
-    int (*timer)(G* game);
-    void (*paint)(G* game, Picture* field);
-    void (*status)(G* game, RoundStatus* status);
-    int (*check)(G* game, char* why, int why_size) = nullptr;
+    RoundRequired<G* (*)(const char* root)> create;
+    RoundRequired<void (*)(G* game)> destroy;
+    RoundRequired<int (*)(G* game)> holding;
+    RoundRequired<void (*)(G* game, int* wave, int* score, int* time)> wave_info;
+    RoundRequired<void (*)(G* game, int delta)> add_score;
+    RoundOptional<void (*)(G* game, int seconds)> set_time = nullptr;
+    RoundOptional<void (*)(G* game)> tick_time = nullptr;
+    RoundOptional<void (*)(G* game, int n)> add_supply = nullptr;
+    RoundRequired<void (*)(G* game, int32_t tick)> finish_wave;
+    RoundRequired<void (*)(G* game, int x, int y)> set_cursor;
+    RoundOptional<void (*)(G* game, int held)> set_button = nullptr;
+    RoundOptional<void (*)(G* game)> click = nullptr;
+    RoundRequired<int (*)(G* game)> pump;
+    RoundRequired<int (*)(G* game)> timer;
+    RoundRequired<void (*)(G* game, Picture* field)> paint;
+    RoundRequired<void (*)(G* game, RoundStatus* status)> status;
+    RoundOptional<int (*)(G* game, char* why, int why_size)> check = nullptr;
 };
-
-// True when an entry point is given (a parameter, so no warning about
-// addresses that are never null).
-template <typename F>
-constexpr bool round_given(F entry)
-{
-    return entry != nullptr;
-}
 
 template <typename G, const RoundEntries<G>& E>
 constexpr RoundOps round_ops_of()
 {
-    static_assert(round_given(E.create) && round_given(E.destroy) && round_given(E.holding) &&
-                      round_given(E.wave_info) && round_given(E.add_score) &&
-                      round_given(E.finish_wave) && round_given(E.set_cursor) &&
-                      round_given(E.pump) && round_given(E.timer) && round_given(E.paint) &&
-                      round_given(E.status),
-                  "every game gives the required entry points");
     RoundOps ops{};
-    ops.create = [](const char* root) -> void* { return E.create(root); };
-    ops.destroy = [](void* g) { E.destroy(static_cast<G*>(g)); };
-    ops.holding = [](void* g) { return E.holding(static_cast<G*>(g)); };
-    ops.wave_info = [](void* g, int* w, int* s, int* t) { E.wave_info(static_cast<G*>(g), w, s, t); };
-    ops.add_score = [](void* g, int d) { E.add_score(static_cast<G*>(g), d); };
-    ops.finish_wave = [](void* g, int32_t t) { E.finish_wave(static_cast<G*>(g), t); };
-    ops.set_cursor = [](void* g, int x, int y) { E.set_cursor(static_cast<G*>(g), x, y); };
-    ops.pump = [](void* g) { return E.pump(static_cast<G*>(g)); };
-    ops.timer = [](void* g) { return E.timer(static_cast<G*>(g)); };
-    ops.paint = [](void* g, Picture* f) { E.paint(static_cast<G*>(g), f); };
-    ops.status = [](void* g, RoundStatus* s) { E.status(static_cast<G*>(g), s); };
-    if (round_given(E.set_time)) ops.set_time = [](void* g, int s) { E.set_time(static_cast<G*>(g), s); };
-    if (round_given(E.tick_time)) ops.tick_time = [](void* g) { E.tick_time(static_cast<G*>(g)); };
-    if (round_given(E.add_supply)) ops.add_supply = [](void* g, int n) { E.add_supply(static_cast<G*>(g), n); };
-    if (round_given(E.set_button)) ops.set_button = [](void* g, int h) { E.set_button(static_cast<G*>(g), h); };
-    if (round_given(E.click)) ops.click = [](void* g) { E.click(static_cast<G*>(g)); };
-    if (round_given(E.check)) {
-        ops.check = [](void* g, char* why, int n) { return E.check(static_cast<G*>(g), why, n); };
+    ops.create = [](const char* root) -> void* { return E.create.fn(root); };
+    ops.destroy = [](void* g) { E.destroy.fn(static_cast<G*>(g)); };
+    ops.holding = [](void* g) { return E.holding.fn(static_cast<G*>(g)); };
+    ops.wave_info = [](void* g, int* w, int* s, int* t) { E.wave_info.fn(static_cast<G*>(g), w, s, t); };
+    ops.add_score = [](void* g, int d) { E.add_score.fn(static_cast<G*>(g), d); };
+    ops.finish_wave = [](void* g, int32_t t) { E.finish_wave.fn(static_cast<G*>(g), t); };
+    ops.set_cursor = [](void* g, int x, int y) { E.set_cursor.fn(static_cast<G*>(g), x, y); };
+    ops.pump = [](void* g) { return E.pump.fn(static_cast<G*>(g)); };
+    ops.timer = [](void* g) { return E.timer.fn(static_cast<G*>(g)); };
+    ops.paint = [](void* g, Picture* f) { E.paint.fn(static_cast<G*>(g), f); };
+    ops.status = [](void* g, RoundStatus* s) { E.status.fn(static_cast<G*>(g), s); };
+    if (E.set_time.given) ops.set_time = [](void* g, int s) { E.set_time.fn(static_cast<G*>(g), s); };
+    if (E.tick_time.given) ops.tick_time = [](void* g) { E.tick_time.fn(static_cast<G*>(g)); };
+    if (E.add_supply.given) ops.add_supply = [](void* g, int n) { E.add_supply.fn(static_cast<G*>(g), n); };
+    if (E.set_button.given) ops.set_button = [](void* g, int h) { E.set_button.fn(static_cast<G*>(g), h); };
+    if (E.click.given) ops.click = [](void* g) { E.click.fn(static_cast<G*>(g)); };
+    if (E.check.given) {
+        ops.check = [](void* g, char* why, int n) { return E.check.fn(static_cast<G*>(g), why, n); };
     }
     return ops;
 }

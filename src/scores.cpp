@@ -218,7 +218,7 @@ void merge_list(ScoreList* mine, const ScoreList& seen, const ScoreList& disk, b
 int place_of(const ScoreList& list, int32_t score, const char* name) {
     ScoreEntry entry;
     entry.score = score;
-    set_name(&entry, name, strnlen(name, SCORE_NAME_MAX));
+    set_name(&entry, name, strnlen(name, SCORE_NAME_BYTES));
     for (int i = 0; i < list_count(list); ++i) {
         if (same_entry(list.entries[i], entry)) return i + 1;
     }
@@ -486,6 +486,9 @@ constexpr int k_title_over = 8;   // and reaches this far past either end
 constexpr int k_row_h = 14;
 constexpr int k_score_end = 47;   // from the column point: where a score ends
 constexpr int k_name_start = 54;  // and where the name begins
+constexpr int k_score_gap = 4;    // the least room after the place number, and
+constexpr int k_name_gap = 7;     // between a score and its name
+constexpr int k_unsaved_y = 44;   // the line saying scores are not saved, below the top strip
 constexpr int k_column_gap = 186; // from one column point to the next
 constexpr int k_name_room = 4;    // kept clear before the next column's place numbers
 
@@ -641,11 +644,16 @@ void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_
         const bool lit = place == highlight;
         const int r = lit ? k_rank_rgb[0] : 0, g = lit ? k_rank_rgb[1] : 0, b = lit ? k_rank_rgb[2] : 0;
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(entry.score));
-        text_draw(renderer, f(x + k_score_end - text_width(text, k_size, 0)), f(top), text, k_size,
-                  0, r, g, b);
+        // A score too wide for its room starts after the place number instead,
+        // and moves the name along.
+        const int score_width = text_width(text, k_size, 0);
+        const int score_x = std::max(x + k_score_end - score_width, x + k_score_gap);
+        const int name_x = std::max(x + k_name_start, score_x + score_width + k_name_gap);
+        text_draw(renderer, f(score_x), f(top), text, k_size, 0, r, g, b);
         std::string name(entry.name, strnlen(entry.name, SCORE_NAME_BYTES));
-        name.resize(static_cast<size_t>(scores_fit_name(name.c_str(), name_width)));
-        text_draw(renderer, f(x + k_name_start), f(top), name.c_str(), k_size, 0, r, g, b);
+        name.resize(static_cast<size_t>(
+            scores_fit_name(name.c_str(), name_width - (name_x - x - k_name_start))));
+        text_draw(renderer, f(name_x), f(top), name.c_str(), k_size, 0, r, g, b);
     }
 }
 
@@ -811,6 +819,13 @@ void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
     draw_title(renderer, c.x + 89, c.y + 94, text);
     std::snprintf(text, sizeof text, "All-time %s High Scores", title);
     draw_title(renderer, c.x + 175, c.y + 219, text);
+
+    if (book->saves_off) {
+        const char* unsaved = "Scores are not being saved";
+        const float width = f(text_width(unsaved, k_size, 0));
+        text_draw(renderer, f(c.x) + (f(k_board_box.w) - width) * 0.5f, f(c.y + k_unsaved_y), unsaved,
+                  k_size, 0, 0, 0, 0);
+    }
 
     const ScoreList& today = book->daily[index];
     draw_rank(renderer, today, c.x + 50, c.y + 117, 1, book->daily_place);

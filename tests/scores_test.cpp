@@ -1466,6 +1466,50 @@ TEST_F(ScoreDraw, ALongNameStopsBeforeTheNextColumnsPlaceNumbers) {
     EXPECT_EQ(count(labels, top, bx + 300, top + line, orange_red), 0) << "and stops in time";
 }
 
+// The widest scores (ten digits, and a sign) start after the place number
+// rather than over it, and the name moves along behind them.
+TEST_F(ScoreDraw, ATenDigitScoreStaysClearOfThePlaceNumbers) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    const int ascent = text_ascent(9, 0), line = text_line(9, 0);
+    for (const int32_t score : {INT32_MAX, INT32_MIN + 1, 99}) {
+        SCOPED_TRACE(score);
+        book->daily[0] = make_list(0, scores_today(), ten_entries());
+        book->daily[0].entries[9].score = score;
+        std::snprintf(book->daily[0].entries[9].name, sizeof book->daily[0].entries[9].name, "Sam");
+        book->game = 1;
+        book->daily_place = 10;  // lit: the score and the name are orange-red
+        draw(scores_draw_board);
+        // Place 10 is the last row of the right-hand column, whose numbers end at bx + 236.
+        const int x = bx + 236, top = by + 117 + 14 * 4 - ascent;
+        EXPECT_EQ(count(x - text_width("10)", 9, 0), top, x + 2, top + line, orange_red), 0);
+        const std::string digits = std::to_string(score);
+        const int score_end = std::max(x + 47, x + 4 + text_width(digits.c_str(), 9, 0));
+        EXPECT_GT(count(x + 2, top, score_end, top + line, orange_red), 10) << "the score shows";
+        EXPECT_EQ(count(score_end, top, score_end + 5, top + line, orange_red), 0) << "a gap";
+        EXPECT_GT(count(score_end + 5, top, bx + 514, top + line, orange_red), 10) << "the name shows";
+    }
+}
+
+// While the file is kept untouched, the boards say that scores are not saved.
+TEST_F(ScoreDraw, TheBoardsSayWhenScoresAreNotSaved) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    const int line = text_line(9, 0);
+    const int width = text_width("Scores are not being saved", 9, 0);
+    const int x0 = bx + (514 - width) / 2, y0 = by + 44;
+    for (const int off : {0, 1}) {
+        book->saves_off = off;
+        book->game = 2;
+        draw(scores_draw_board);
+        EXPECT_EQ(count(x0, y0, x0 + width, y0 + line, dark) > 30, off == 1);
+        EXPECT_EQ(count(bx + 1, by + 36, x0 - 1, by + 80, dark), 0);
+        EXPECT_EQ(count(x0 + width + 1, by + 36, bx + 400, by + 80, dark), 0);
+    }
+}
+
 TEST(ScoreNames, AreCutToTheirFieldByWidth) {
     HeadlessScreen screen;
     ASSERT_TRUE(screen.open("names")) << media_error();
