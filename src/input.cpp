@@ -383,7 +383,20 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
     key_for_game(shell, play, ev);
 }
 
+// On the selection screen the panel under the pointer is highlighted; the
+// highlight goes while the pointer moves anywhere else, so a screen shown
+// again starts without one.
+void point_at_panel(Shell& shell, const MediaEvent& ev) {
+    const bool on_select = shell_focus(shell) == FOCUS_SELECT;
+    const int panel = on_select ? select_panel_at(shell.select, static_cast<int32_t>(ev.x),
+                                                  static_cast<int32_t>(ev.y))
+                                : 0;
+    shell.pointer_on_panel = panel != 0;
+    if (on_select || select_highlight(shell.select) != 0) select_set_highlight(shell.select, panel);
+}
+
 void handle_motion(Shell& shell, const MediaEvent& ev) {
+    point_at_panel(shell, ev);
     if (shell_focus(shell) != FOCUS_PLAY) return;
     PlayState* play = shell_current_play(shell);
     if (play) play_pointer(play, ev.x, ev.y);

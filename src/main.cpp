@@ -355,6 +355,11 @@ void shell_update_pointer(Shell& shell) {
     PlayState* play = shell_current_play(shell);
     const bool hide = shell_focus(shell) == FOCUS_PLAY && play && !play_modal(play) &&
                       !play_paused(play);
+    const bool hand = shell_focus(shell) == FOCUS_SELECT && shell.pointer_on_panel;
+    if (hand != shell.pointer_hand) {
+        shell.pointer_hand = hand;
+        media_pointer_hand(hand);
+    }
     if (hide == shell.pointer_hidden) return;
     shell.pointer_hidden = hide;
     media_show_pointer(!hide);

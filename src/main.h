@@ -69,6 +69,8 @@ struct Shell {
     bool interactive = true;                 // no screenshot wanted
     bool keep_running = true;                // cleared to end the loop after this frame
     bool pointer_hidden = false;             // the system pointer is hidden over the field
+    bool pointer_on_panel = false;           // the pointer is over a panel of the selection screen
+    bool pointer_hand = false;               // the system pointer shows a pointing hand
     uint64_t idle_next_ms = 0;               // when an idle screen's next step is due
     bool select_shown = false;               // the last present showed the bare selection screen
     uint64_t presented_ms = 0;               // when the last present was
@@ -125,7 +127,8 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now);
 bool shell_still_game(const Shell& shell);
 // While a game is in play with no box, overlay or pause up, the figure the
 // player steers stands in for the pointer, so the system pointer is hidden;
-// everywhere else it shows.
+// everywhere else it shows: as a pointing hand over a panel of the
+// selection screen, else as the arrow.
 void shell_update_pointer(Shell& shell);
 void shell_draw(Shell& shell);
 // True when the bare selection screen would be presented again just as it was

@@ -86,6 +86,54 @@ void draw_panel(Picture* canvas, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 constexpr int32_t k_panel_rim = 2;
 
+// The highlight covers the panel's rim and as much again outside it, so
+// that it shows plainly against the board.
+constexpr int32_t k_highlight_out = 2;
+// One bright colour out of each frame set: the candy's magenta, the night
+// sky's blue, the garden's green and the blocks' red-orange.
+constexpr uint8_t k_highlight_rgb[4][3] = {
+    {255, 51, 255}, {0, 153, 204}, {102, 204, 51}, {255, 51, 0}};
+
+// Whether panel pixel (c, r) lies in the panel grown by `grow` pixels on
+// every side (shrunk when negative); the rounded corners keep their centres.
+bool in_panel(int32_t c, int32_t r, int32_t w, int32_t h, int32_t grow) {
+    if (c < -grow || r < -grow || c >= w + grow || r >= h + grow) return false;
+    if (!((c < 8 || c >= w - 8) && (r < 8 || r >= h - 8))) return true;
+    const int32_t dx = c - (c < 8 ? 8 : w - 9);
+    const int32_t dy = r - (r < 8 ? 8 : h - 9);
+    const int32_t radius = 8 + grow;
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+// The highlight laid over a panel: its rim and a band just outside it in
+// the frame set's colour, clear elsewhere.
+MediaTexture* make_highlight_rim(MediaRenderer* renderer) {
+    const int32_t w = k_panel_w + 2 * k_highlight_out, h = k_panel_h + 2 * k_highlight_out;
+    PicturePtr rim(pic_canvas(w, h, 0, 0, 0));
+    if (!rim) return nullptr;
+    const uint8_t* rgb = select_highlight_rgb(select_frame_set());
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t c = x - k_highlight_out, r = y - k_highlight_out;
+            const bool on = in_panel(c, r, k_panel_w, k_panel_h, k_highlight_out) &&
+                            !in_panel(c, r, k_panel_w, k_panel_h, -k_panel_rim);
+            uint8_t* p = rim->pixels + (static_cast<size_t>(y) * w + x) * 4;
+            p[0] = rgb[0];
+            p[1] = rgb[1];
+            p[2] = rgb[2];
+            p[3] = on ? 255 : 0;
+        }
+    }
+    // Blended: only the rim covers what lies under it.
+    MediaTexture* texture = media_texture_new(renderer, w, h);
+    media_texture_blend(texture, true);
+    if (texture && !canvas_texture_update(texture, rim.get())) {
+        media_texture_free(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
 // The rectangle both a and b cover; empty (w or h 0) when they miss.
 SelectRect overlap(SelectRect a, SelectRect b) {
     const int32_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
@@ -248,6 +296,7 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
     screen->background = canvas_texture_new(renderer, canvas);
     if (!screen->background) return nullptr;
     owned.release();  // from here every part is freed by select_free
+    screen->highlight_rim = make_highlight_rim(renderer);
 
     load_strip(screen, renderer, root, STRIP_TOP);
     load_strip(screen, renderer, root, STRIP_BOTTOM);
@@ -275,6 +324,7 @@ int select_tick(SelectScreen* screen) {
 bool select_changed(const SelectScreen* screen) {
     if (!screen) return false;
     if (!screen->drawn) return true;
+    if (screen->highlight != screen->drawn_highlight) return true;
     for (int i = 0; i < screen->area_count; ++i) {
         const SelectArea& area = screen->areas[i];
         uint64_t look = 0;
@@ -288,6 +338,16 @@ void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
     screen->drawn = 1;
     media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
     for (int i = 0; i < screen->area_count; ++i) draw_area(renderer, screen, &screen->areas[i]);
+    // The panel under the pointer, its rim over the preview's edge.
+    screen->drawn_highlight = screen->highlight;
+    if (screen->highlight != 0 && screen->highlight_rim) {
+        const SelectRect& panel = k_slots[screen->highlight - 1].panel;
+        media_texture_draw(renderer, screen->highlight_rim,
+                           static_cast<float>(screen->origin_x + panel.x - k_highlight_out),
+                           static_cast<float>(screen->origin_y + panel.y - k_highlight_out),
+                           static_cast<float>(k_panel_w + 2 * k_highlight_out),
+                           static_cast<float>(k_panel_h + 2 * k_highlight_out));
+    }
 
     const float ox = static_cast<float>(screen->origin_x);
     const float oy = static_cast<float>(screen->origin_y);
@@ -322,6 +382,20 @@ void select_press(SelectScreen* screen, int32_t x, int32_t y) {
     if (screen) screen->pressed = item_at(screen, x, y);
 }
 
+int select_panel_at(const SelectScreen* screen, int32_t x, int32_t y) {
+    if (!screen) return 0;
+    const int item = item_at(screen, x, y);
+    return item > 0 ? item : 0;
+}
+
+void select_set_highlight(SelectScreen* screen, int panel) {
+    if (screen) screen->highlight = panel >= 1 && panel <= k_game_count ? panel : 0;
+}
+
+int select_highlight(const SelectScreen* screen) { return screen ? screen->highlight : 0; }
+
+const uint8_t* select_highlight_rgb(int frame_set) { return k_highlight_rgb[frame_set & 3]; }
+
 int select_release(SelectScreen* screen, int32_t x, int32_t y) {
     if (!screen || screen->pressed == 0) return 0;
     const int pressed = screen->pressed;
@@ -338,5 +412,6 @@ void select_free(SelectScreen* screen) {
         media_texture_free(area.texture);
     }
     media_texture_free(screen->background);
+    media_texture_free(screen->highlight_rim);
     delete screen;
 }

@@ -48,6 +48,9 @@ struct SelectScreen {
     uint32_t last_tick = 0;    // ms clock of the previous select_tick
     int64_t idle_deadline = 0; // wall-clock second when the idle time is over
     int32_t drawn = 0;         // select_draw has run
+    int32_t highlight = 0;     // the panel shown highlighted, 1..6, 0 for none
+    int32_t drawn_highlight = 0;  // the highlight the last draw showed
+    MediaTexture* highlight_rim = nullptr;  // the bright rim laid over a panel
 };
 
 // A rectangle relative to the board origin.
@@ -67,6 +70,15 @@ bool select_changed(const SelectScreen* screen);
 // 101 quit, -1 show the boards, 1..6 start that game, else 0.
 int select_key(SelectScreen* screen, int32_t key, uint32_t mods);
 void select_press(SelectScreen* screen, int32_t x, int32_t y);
+// The game panel under a frame point, 1..6, or 0 (the strips, titles and
+// board count as none).
+int select_panel_at(const SelectScreen* screen, int32_t x, int32_t y);
+// Which panel is shown highlighted, its rim in a bright colour of the frame
+// set: 1..6, or 0 for none (other numbers count as none).
+void select_set_highlight(SelectScreen* screen, int panel);
+int select_highlight(const SelectScreen* screen);
+// The highlight's rim colour for frame set 0..3, as R, G, B.
+const uint8_t* select_highlight_rgb(int frame_set);
 int select_release(SelectScreen* screen, int32_t x, int32_t y);
 void select_free(SelectScreen* screen);
 

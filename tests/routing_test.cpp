@@ -433,6 +433,37 @@ TEST_F(Routing, TheSystemPointerHidesOnlyOverAGameInPlay) {
     }
 }
 
+// On the selection screen the panel under the pointer is highlighted and the
+// pointer is a hand over it; elsewhere, and once a game has the focus, there
+// is neither.
+TEST_F(Routing, ThePointerOverAPanelHighlightsItAndShowsAHand) {
+    with_select();
+    const struct {
+        const char* what;
+        int game;
+        float x, y;
+        int highlight;
+        bool hand;
+    } cases[] = {
+        {"on Bookwumps", 0, 250, 120, 2, true},
+        {"on its title", 0, 250, 170, 0, false},
+        {"on Vegatrons", 0, 250, 220, 5, true},
+        {"on the top strip", 0, 250, 10, 0, false},
+        {"on Nebulon Drizzle's corner", 0, 338 + 124, 195 + 57, 6, true},
+        {"in a game, where a panel would be", 1, 250, 120, 0, false},
+        {"back on the selection screen", 0, 100, 120, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.game != 0 && !shell.plays[c.game - 1]) start(c.game);
+        shell.game = c.game;
+        send(event_pointer(MEDIA_EVENT_MOTION, c.x, c.y));
+        shell_update_pointer(shell);
+        EXPECT_EQ(select_highlight(shell.select), c.highlight);
+        EXPECT_EQ(shell.pointer_hand, c.hand);
+    }
+}
+
 TEST_F(Routing, PressClicksAPlayingGameAndAPausedGameResumesOnRelease) {
     PlayState* p = start();
     send(event_pointer(MEDIA_EVENT_PRESS, 120.5f, 200));

@@ -98,6 +98,28 @@ constexpr PressRelease k_press_release[] = {
     {"no press, release on a strip", -2000, 0, 10, 10, 0},
 };
 
+// The panel under the pointer is what a press there would pick, strips aside.
+TEST_F(SelectState, PanelAtGivesOnlyGamePanels) {
+    for (const Origin& o : k_origins) {
+        SelectScreen screen{};
+        screen.origin_x = o.x;
+        screen.origin_y = o.y;
+        for (const Hit& h : k_hits) {
+            SCOPED_TRACE("set " + std::to_string(o.set) + " at (" + std::to_string(h.dx) + ", " +
+                         std::to_string(h.dy) + ")");
+            EXPECT_EQ(select_panel_at(&screen, o.x + h.dx, o.y + h.dy), h.item > 0 ? h.item : 0);
+        }
+    }
+    EXPECT_EQ(select_panel_at(nullptr, 200, 200), 0);
+    SelectScreen screen{};
+    for (const int panel : {3, 0, 6, 7, -1, 1}) select_set_highlight(&screen, panel);
+    EXPECT_EQ(select_highlight(&screen), 1);
+    select_set_highlight(&screen, 7);
+    EXPECT_EQ(select_highlight(&screen), 0) << "no such panel";
+    select_set_highlight(nullptr, 2);
+    EXPECT_EQ(select_highlight(nullptr), 0);
+}
+
 TEST_F(SelectState, ReleaseGivesThePressedItemOnlyWhereItWasPressed) {
     for (const PressRelease& c : k_press_release) {
         SCOPED_TRACE(c.name);
@@ -477,6 +499,53 @@ TEST_F(SelectDraw, DrawsFrameBoardPanelsPreviewsAndStrips) {
         EXPECT_EQ(pixel(o.x + 100, o.y + 10), pal(k_strip_colour));
         EXPECT_EQ(pixel(o.x + 100, o.y + 30), k_board);
         EXPECT_EQ(pixel(o.x + 100, o.y + 320), pal(k_strip_colour));
+    }
+}
+
+// The highlighted panel's rim, and a band as wide just outside it, take the
+// frame set's bright colour; its inside, the other panels and the corners
+// beyond the rounding stay as they were.
+TEST_F(SelectDraw, TheHighlightedPanelsRimShowsInTheFrameSetsColour) {
+    make_tree();
+    for (const Origin& o : k_origins) {
+        SCOPED_TRACE("frame set " + std::to_string(o.set));
+        select_set_frame_set(o.set);
+        select_free(screen);
+        screen = select_load(renderer, tree.c_str());
+        ASSERT_NE(screen, nullptr);
+        const uint8_t* rgb = select_highlight_rgb(o.set);
+        const Rgb bright{rgb[0], rgb[1], rgb[2]};
+        for (int lit = 1; lit <= k_game_count; ++lit) {
+            SCOPED_TRACE("highlight on game " + std::to_string(lit));
+            select_set_highlight(screen, lit);
+            EXPECT_TRUE(select_changed(screen)) << "a new highlight is drawn";
+            draw_and_read();
+            EXPECT_FALSE(select_changed(screen));
+            if (lit == 2) shot.save("select_highlight_set" + std::to_string(o.set) + ".ppm");
+            for (int g = 1; g <= k_game_count; ++g) {
+                const int px = o.x + select_panel(g).x;
+                const int py = o.y + select_panel(g).y;
+                const Rgb rim = g == lit ? bright : k_black;
+                const Rgb band = g == lit ? bright : k_board;
+                EXPECT_EQ(pixel(px, py + 30), rim) << g;
+                EXPECT_EQ(pixel(px + 1, py + 30), rim) << g;
+                EXPECT_EQ(pixel(px + 124, py + 30), rim) << g;
+                EXPECT_EQ(pixel(px + 60, py), rim) << g;
+                EXPECT_EQ(pixel(px + 60, py + 57), rim) << g;
+                EXPECT_EQ(pixel(px - 1, py + 30), band) << g;
+                EXPECT_EQ(pixel(px - 2, py + 30), band) << g;
+                EXPECT_EQ(pixel(px + 60, py + 59), band) << g;
+                EXPECT_EQ(pixel(px - 3, py + 30), k_board) << g;
+                EXPECT_EQ(pixel(px + 60, py + 60), k_board) << g;
+                EXPECT_EQ(pixel(px + 2, py + 30), k_white) << g;
+                EXPECT_EQ(pixel(px + 4, py + 4), k_white) << g;
+                EXPECT_EQ(pixel(px + 3, py + 4), rim) << g << ": the rounded rim";
+                EXPECT_EQ(pixel(px - 2, py - 2), k_board) << g << ": beyond the rounding";
+            }
+        }
+        select_set_highlight(screen, 0);
+        draw_and_read();
+        expect_board_and_panels(o.x, o.y);
     }
 }
 
