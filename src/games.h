@@ -93,6 +93,18 @@ struct SoundRange {
     int first, count;
 };
 
+// How the player's figure follows the pointer. The shell holds its pointer
+// to the positions the game's steer_span names, so that every place the
+// figure can be is within reach; the other axis stays in the frame.
+enum SteerAxis : int {
+    STEER_X = 0,  // the game reads the pointer's column
+    STEER_Y = 1,  // the game reads the pointer's row
+};
+struct GameSteer {
+    SteerAxis axis;
+    bool by_movement;  // the figure follows the pointer's movement, not its place
+};
+
 struct GameDesc {
     int number;              // 1..6, its place on the selection screen
     const char* title;
@@ -108,6 +120,7 @@ struct GameDesc {
     GamePreview preview;
     GameHelp help;
     SoundRange sounds[3];    // preloaded when the game starts; unused ranges count 0
+    GameSteer steer;
     const RoundOps* ops;     // null while the game is not built
 };
 

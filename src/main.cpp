@@ -254,8 +254,14 @@ uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms) {
 
 // ---- one frame ---------------------------------------------------------------------
 void shell_events(Shell& shell) {
+    media_pointer_tick(clock_ms());
     MediaEvent ev;
-    while (media_poll_event(&ev)) shell_dispatch(shell, ev);
+    while (media_poll_event(&ev)) {
+        shell_dispatch(shell, ev);
+        // The next event already finds the pointer held or freed as the
+        // screen it led to wants.
+        shell_update_pointer(shell);
+    }
 }
 
 void shell_intro_step(Shell& shell) {
@@ -359,6 +365,14 @@ void shell_update_pointer(Shell& shell) {
     if (hand != shell.pointer_hand) {
         shell.pointer_hand = hand;
         media_pointer_hand(hand);
+    }
+    // Steered, the pointer is held to where the game's figure can go; an
+    // unattended run leaves the real pointer alone.
+    if (hide && shell.interactive) {
+        const PlaySteer steer = play_steer(play);
+        media_pointer_steer(shell.window, steer.by_movement, steer.x0, steer.y0, steer.x1, steer.y1);
+    } else {
+        media_pointer_free(shell.window);
     }
     if (hide == shell.pointer_hidden) return;
     shell.pointer_hidden = hide;

@@ -1,5 +1,6 @@
 // The platform layer on SDL 2. The rest of the program sees only media.h.
 #include "media.h"
+#include "media_pointer.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -72,6 +73,11 @@ void letterbox_size(int ow, int oh, int lw, int lh, int* w, int* h) {
     }
 }
 
+// Closes the gamepads and forgets the virtual pointer's devices.
+void close_devices();
+// The virtual pointer no longer lives in a window that is gone.
+void forget_window(SDL_Window* win);
+
 // Makes media_error() tell what the C library said about the last failure.
 void set_errno_error(const char* path) {
     SDL_SetError("%s: %s", path ? path : "(null)", std::strerror(errno));
@@ -85,7 +91,12 @@ bool media_init_video() {
     // SDL's own handlers would turn them into a window close, which during a
     // game only asks.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // Gamepads are welcome but not needed: without them the program goes on.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        media_log("no gamepads: %s", SDL_GetError());
+    }
+    return true;
 }
 const char* media_audio_drivers(const char* asked, bool sound_card) {
     if ((asked && *asked) || sound_card) return nullptr;
@@ -108,6 +119,7 @@ bool media_init_audio() {
     return false;
 }
 void media_quit() {
+    close_devices();
     for (SDL_Cursor*& pointer : pointers) {
         if (pointer) SDL_FreeCursor(pointer);
         pointer = nullptr;
@@ -211,6 +223,7 @@ MediaFullscreenWay media_fullscreen_way(const char* video_driver, bool window_ma
 
 void media_window_free(MediaWindow* win) {
     if (!win) return;
+    forget_window(sdl(win));
     delete cover_of(sdl(win));
     SDL_DestroyWindow(sdl(win));
 }
@@ -570,36 +583,172 @@ volatile sig_atomic_t terminate_asked = 0;
 
 void on_terminate(int) { terminate_asked = 1; }
 
-// The program's event for an SDL event; false for one it has no use for.
+// The window the virtual pointer lives in: the last one steered or freed,
+// else the window an event names, else the first one there is.
+SDL_Window* pointer_window = nullptr;
+
+SDL_Window* window_for(uint32_t window_id) {
+    if (SDL_Window* win = SDL_GetWindowFromID(window_id)) return win;
+    if (pointer_window) return pointer_window;
+    return SDL_GetMouseFocus() ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus();
+}
+
+// Puts the system pointer where the virtual one asks to be shown.
+void follow_warp() {
+    float x = 0, y = 0;
+    if (!pointer_take_warp(&x, &y)) return;
+    SDL_Window* win = window_for(0);
+    SDL_Renderer* ren = win ? SDL_GetRenderer(win) : nullptr;
+    if (!ren) return;
+    // A pointer steered far out (the ship turns without end) shows at the
+    // frame's edge.
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(ren, &lw, &lh);
+    if (lw > 0 && lh > 0) {
+        x = std::clamp(x, 0.0f, static_cast<float>(lw - 1));
+        y = std::clamp(y, 0.0f, static_cast<float>(lh - 1));
+    }
+    int wx = 0, wy = 0;
+    SDL_RenderLogicalToWindow(ren, x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(win, wx, wy);
+}
+
+// The gamepads open now, so they can be closed again.
+constexpr int k_max_pads = k_pointer_pads;
+SDL_GameController* pads[k_max_pads] = {};
+
+void open_pad(int device) {
+    SDL_GameController* pad = SDL_GameControllerOpen(device);
+    if (!pad) return;
+    for (SDL_GameController*& slot : pads) {
+        if (!slot) {
+            slot = pad;
+            return;
+        }
+    }
+    SDL_GameControllerClose(pad);  // more than we follow
+}
+
+void close_pad(SDL_JoystickID id) {
+    for (SDL_GameController*& slot : pads) {
+        if (slot && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slot)) == id) {
+            SDL_GameControllerClose(slot);
+            slot = nullptr;
+        }
+    }
+    pointer_pad_gone(id);
+}
+
+void forget_window(SDL_Window* win) {
+    if (pointer_window == win) pointer_window = nullptr;
+}
+
+void close_devices() {
+    for (SDL_GameController*& slot : pads) {
+        if (slot) SDL_GameControllerClose(slot);
+        slot = nullptr;
+    }
+    pointer_window = nullptr;
+    pointer_reset();
+}
+
+PadButton pad_button(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return PAD_A;
+        case SDL_CONTROLLER_BUTTON_B: return PAD_B;
+        case SDL_CONTROLLER_BUTTON_BACK: return PAD_BACK;
+        case SDL_CONTROLLER_BUTTON_START: return PAD_START;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PAD_UP;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PAD_DOWN;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PAD_LEFT;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PAD_RIGHT;
+        default: return PAD_OTHER;
+    }
+}
+
+// A finger's place, given as parts of the window, in frame coordinates.
+bool finger_in_frame(const SDL_TouchFingerEvent& f, float* x, float* y) {
+    SDL_Window* win = window_for(f.windowID);
+    SDL_Renderer* ren = win ? SDL_GetRenderer(win) : nullptr;
+    if (!ren) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win, &w, &h);
+    SDL_RenderWindowToLogical(ren, static_cast<int>(f.x * static_cast<float>(w)),
+                              static_cast<int>(f.y * static_cast<float>(h)), x, y);
+    return true;
+}
+
+// Events of the pointing devices go to the virtual pointer, which queues
+// what comes of them.
+void to_pointer(const SDL_Event& e) {
+    switch (e.type) {
+        // SDL 2 has already mapped these into the logical frame. A touch's
+        // copy as a mouse event is left out: the finger itself is followed.
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+            pointer_mouse_motion(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
+                                 static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+            pointer_mouse_button(e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
+                                 static_cast<float>(e.button.y));
+            return;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            float x = 0, y = 0;
+            if (!finger_in_frame(e.tfinger, &x, &y)) return;
+            const FingerPhase phase = e.type == SDL_FINGERDOWN   ? FINGER_DOWN
+                                      : e.type == SDL_FINGERUP ? FINGER_UP
+                                                               : FINGER_MOVE;
+            pointer_finger(phase, static_cast<int64_t>(e.tfinger.fingerId), x, y);
+            return;
+        }
+        case SDL_CONTROLLERDEVICEADDED: open_pad(e.cdevice.which); return;
+        case SDL_CONTROLLERDEVICEREMOVED: close_pad(e.cdevice.which); return;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                pointer_pad_axis(e.caxis.which, PAD_AXIS_X, e.caxis.value);
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                pointer_pad_axis(e.caxis.which, PAD_AXIS_Y, e.caxis.value);
+            }
+            return;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            pointer_pad_button(e.cbutton.which, pad_button(e.cbutton.button),
+                               e.type == SDL_CONTROLLERBUTTONDOWN);
+            return;
+        default: return;
+    }
+}
+
+// The program's event for an SDL event; false for one it has no use for or
+// that went to the virtual pointer.
 bool translate(const SDL_Event& e, MediaEvent* out) {
     switch (e.type) {
         case SDL_QUIT:
             out->type = MEDIA_EVENT_QUIT;
             return true;
         case SDL_KEYDOWN:
+            if (pointer_key(e.key.keysym.sym, mods_of(e.key.keysym.mod), true, e.key.repeat != 0)) {
+                return false;
+            }
             out->type = MEDIA_EVENT_KEY;
             out->key = e.key.keysym.sym;
             out->mods = mods_of(e.key.keysym.mod);
             out->repeat = e.key.repeat != 0;
             return true;
+        case SDL_KEYUP:
+            pointer_key(e.key.keysym.sym, mods_of(e.key.keysym.mod), false, false);
+            return false;
         case SDL_TEXTINPUT:
             out->type = MEDIA_EVENT_TEXT;
             SDL_strlcpy(out->text, e.text.text, sizeof out->text);
             return true;
-        // SDL 2 has already mapped these into the logical frame.
-        case SDL_MOUSEMOTION:
-            out->type = MEDIA_EVENT_MOTION;
-            out->x = static_cast<float>(e.motion.x);
-            out->y = static_cast<float>(e.motion.y);
-            return true;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT) return false;
-            out->type = e.type == SDL_MOUSEBUTTONDOWN ? MEDIA_EVENT_PRESS : MEDIA_EVENT_RELEASE;
-            out->x = static_cast<float>(e.button.x);
-            out->y = static_cast<float>(e.button.y);
-            return true;
         default:
+            to_pointer(e);
             return false;
     }
 }
@@ -634,18 +783,24 @@ bool media_poll_event(MediaEvent* ev) {
         return true;
     }
     SDL_Event e;
-    // Events the program has no use for are skipped here.
-    while (SDL_PollEvent(&e)) {
+    // Events the program has no use for are skipped here; the pointer's own
+    // come first, in the order their devices made them.
+    for (;;) {
+        if (pointer_next(ev)) {
+            follow_warp();
+            return true;
+        }
+        if (!SDL_PollEvent(&e)) return false;
         events_seen = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             fit_whole_scale(SDL_GetRenderer(SDL_GetWindowFromID(e.window.windowID)));
         }
         MediaEvent out;
-        if (!translate(e, &out)) continue;
-        *ev = out;
-        return true;
+        if (translate(e, &out)) {
+            *ev = out;
+            return true;
+        }
     }
-    return false;
 }
 
 bool media_wait_event(uint32_t timeout_ms) {
@@ -658,10 +813,43 @@ bool media_wait_event(uint32_t timeout_ms) {
 
 uint32_t media_buttons() {
     const uint32_t held = SDL_GetMouseState(nullptr, nullptr);
-    uint32_t buttons = 0;
+    uint32_t buttons = pointer_buttons();
     if (held & SDL_BUTTON_LMASK) buttons |= MEDIA_BUTTON_LEFT;
     if (held & SDL_BUTTON_RMASK) buttons |= MEDIA_BUTTON_RIGHT;
     return buttons;
+}
+
+// ---- the virtual pointer ---------------------------------------------------
+void media_pointer_steer(MediaWindow* win, bool by_movement, float x0, float y0, float x1,
+                         float y1) {
+    if (win) pointer_window = sdl(win);
+    if (!pointer_set_steer(by_movement, x0, y0, x1, y1) || !pointer_window) return;
+    // Moved by its movement, the mouse may go on for ever; under the mouse,
+    // it only stays in the window.
+    SDL_SetWindowGrab(pointer_window, SDL_TRUE);
+    if (SDL_SetRelativeMouseMode(by_movement ? SDL_TRUE : SDL_FALSE) != 0 && by_movement) {
+        media_log("no relative mouse motion: %s", SDL_GetError());
+    }
+}
+
+void media_pointer_free(MediaWindow* win) {
+    if (win) pointer_window = sdl(win);
+    if (!pointer_set_free()) return;
+    if (pointer_window) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        SDL_SetWindowGrab(pointer_window, SDL_FALSE);
+    }
+    follow_warp();
+}
+
+void media_pointer_place(float x, float y) {
+    pointer_place(x, y);
+    follow_warp();
+}
+
+void media_pointer_tick(uint64_t now_ms) {
+    pointer_tick(now_ms);
+    follow_warp();
 }
 
 // ---- audio ---------------------------------------------------------------

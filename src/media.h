@@ -155,7 +155,43 @@ bool media_poll_event(MediaEvent* ev);
 bool media_take_events_seen();
 
 enum : uint32_t { MEDIA_BUTTON_LEFT = 1, MEDIA_BUTTON_RIGHT = 2 };
-uint32_t media_buttons();             // the buttons held now
+// The buttons held now: the mouse's, a gamepad's A and B, a finger down, and
+// Return while a game is steered.
+uint32_t media_buttons();
+
+// ---- the virtual pointer ---------------------------------------------------
+// One pointer, in frame coordinates, that every device moves: the mouse, a
+// finger on a touch screen, the gamepads (left stick and d-pad; A is the left
+// button, B the right one, Start sends Ctrl+P, Back sends Esc) and, while a
+// game is steered, the keyboard's arrows (Return and keypad Enter are then
+// the left button). The program receives it as the ordinary motion, press
+// and release events.
+//
+// Steered (a game in play with nothing over its field): the real pointer is
+// kept in the window and the virtual one is held to the rectangle (x0, y0)
+// .. (x1, y1), ends included. With `by_movement` the mouse moves it by its
+// own movement (relative motion where the platform gives it), otherwise it
+// stands under the mouse, inside the rectangle. Called again with another
+// rectangle, it brings the pointer inside, with a motion event.
+void media_pointer_steer(MediaWindow* win, bool by_movement, float x0, float y0, float x1,
+                         float y1);
+// Free (every box, the pause, the other screens): the real pointer goes
+// where it likes and is put where the virtual one is; a gamepad's d-pad
+// sends the arrow keys, so screens and boxes can jump between their buttons.
+void media_pointer_free(MediaWindow* win);
+bool media_pointer_steered();
+// Puts the pointer at (x, y), the system pointer with it; a motion event follows.
+void media_pointer_place(float x, float y);
+void media_pointer_where(float* x, float* y);
+// Moves the pointer as the pushes held now ask (arrows, sticks, d-pads), for
+// the time since the last call, `now_ms` on the program's clock. Once a frame,
+// before taking the frame's events.
+void media_pointer_tick(uint64_t now_ms);
+// Pixels a second of a push held for `held_ms`, at full tilt: slow at first
+// for aiming, then quicker.
+float media_pointer_speed(uint64_t held_ms);
+// How far (0 .. 1, signed) a stick's axis reading pushes, past the dead zone.
+float media_pointer_tilt(int32_t axis_value);
 
 enum : uint32_t { MEDIA_MOD_SHIFT = 1, MEDIA_MOD_CTRL = 2, MEDIA_MOD_ALT = 4, MEDIA_MOD_GUI = 8 };
 

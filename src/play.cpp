@@ -178,6 +178,25 @@ void play_pointer(PlayState* play, float x, float y) {
     }
 }
 
+PlaySteer play_steer(const PlayState* play) {
+    PlaySteer steer{false, 0, 0, k_frame_w - 1, k_frame_h - 1};
+    if (!play) return steer;
+    const GameDesc* desc = game_desc(play->round);
+    if (desc) steer.by_movement = desc->steer.by_movement;
+    if (!desc || !play->ops->steer_span) return steer;
+    int32_t from = 0, to = 0;
+    play->ops->steer_span(play->game, &from, &to);
+    if (to < from) to = from;
+    if (desc->steer.axis == STEER_Y) {
+        steer.y0 = static_cast<float>(from);
+        steer.y1 = static_cast<float>(to);
+    } else {
+        steer.x0 = static_cast<float>(from);
+        steer.x1 = static_cast<float>(to);
+    }
+    return steer;
+}
+
 void play_button(PlayState* play, int held) {
     if (!play || overlay_takes_pointer(play)) return;
     if (play->ops->set_button) play->ops->set_button(play->game, held);

@@ -47,6 +47,16 @@ PlayState* play_load_ops(MediaRenderer* renderer, const char* root, int round,
 void play_free(PlayState* play);
 
 void play_pointer(PlayState* play, float x, float y);
+// Where the shell holds its pointer while the game is steered: a rectangle
+// in frame coordinates, both ends included, in which every place the figure
+// can be is within reach from where it stands, and whether the figure
+// follows the pointer's movement rather than its place. Without a game, or
+// for a game that names no span, the whole frame.
+struct PlaySteer {
+    bool by_movement;
+    float x0, y0, x1, y1;
+};
+PlaySteer play_steer(const PlayState* play);
 void play_button(PlayState* play, int held);
 void play_press(PlayState* play);
 void play_click(PlayState* play);

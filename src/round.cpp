@@ -37,6 +37,18 @@ int round_add_clamped(int value, int delta)
     return static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
 }
 
+void round_steer_span(int32_t pointer, int32_t scale, int32_t at, int32_t lo, int32_t hi,
+                      int32_t* from, int32_t* to)
+{
+    const int64_t s = std::max<int32_t>(scale, 1);
+    const int64_t here = std::clamp<int64_t>(at, lo, std::max(lo, hi));
+    // Whole pointer steps that carry the figure at least as far as each end.
+    const int64_t back = (here - lo + s - 1) / s;
+    const int64_t ahead = (std::max<int64_t>(hi, lo) - here + s - 1) / s;
+    if (from) *from = static_cast<int32_t>(std::clamp<int64_t>(pointer - back, INT32_MIN, INT32_MAX));
+    if (to) *to = static_cast<int32_t>(std::clamp<int64_t>(pointer + ahead, INT32_MIN, INT32_MAX));
+}
+
 void round_clock_set(RoundClock& clock, int seconds)
 {
     clock.left = std::max(0, seconds);

@@ -47,6 +47,13 @@ bool round_in_scene(const Scene* scene, const Sprite* sprite);
 // Writes `what` into `why` and returns 1: a check's answer when a counter is wrong.
 int round_disagree(const char* what, char* why, int why_size);
 
+// The pointer positions between which a figure that moves `scale` times the
+// pointer's movement reaches both ends of [lo, hi] from `at`, where it is
+// headed now with the pointer at `pointer`. Each end is rounded outward, so
+// it is always reached.
+void round_steer_span(int32_t pointer, int32_t scale, int32_t at, int32_t lo, int32_t hi,
+                      int32_t* from, int32_t* to);
+
 // Scores and supplies never go below 0, nor past what an int holds.
 int round_add_clamped(int value, int delta);
 
@@ -83,6 +90,10 @@ struct RoundOps {
     // really on its field, with what disagrees written to `why`. Long
     // unattended runs call it after every step.
     int (*check)(void* game, char* why, int why_size);
+    // Optional: the pointer positions, on the axis the game reads, between
+    // which its figure reaches both ends of the range it moves in, from where
+    // it stands now. Without it the pointer may go anywhere.
+    void (*steer_span)(void* game, int32_t* from, int32_t* to);
 };
 
 // An entry point every game must give: a table that leaves it out, or gives
@@ -127,6 +138,7 @@ struct RoundEntries {
     RoundRequired<void (*)(G* game, Picture* field)> paint;
     RoundRequired<void (*)(G* game, RoundStatus* status)> status;
     RoundOptional<int (*)(G* game, char* why, int why_size)> check = nullptr;
+    RoundOptional<void (*)(G* game, int32_t* from, int32_t* to)> steer_span = nullptr;
 };
 
 template <typename G, const RoundEntries<G>& E>
@@ -151,6 +163,11 @@ constexpr RoundOps round_ops_of()
     if (E.click.given) ops.click = [](void* g) { E.click.fn(static_cast<G*>(g)); };
     if (E.check.given) {
         ops.check = [](void* g, char* why, int n) { return E.check.fn(static_cast<G*>(g), why, n); };
+    }
+    if (E.steer_span.given) {
+        ops.steer_span = [](void* g, int32_t* from, int32_t* to) {
+            E.steer_span.fn(static_cast<G*>(g), from, to);
+        };
     }
     return ops;
 }

@@ -232,6 +232,13 @@ void set_pointer(Round1* game, int, int y) { round1_set_cursor(game, y); }
 void finish(Round1* game, int32_t) { round1_finish_wave(game); }
 int one_step(Round1* game) { return round1_timer(game, 1); }
 
+// The rows the player's top can take are the rows the pointer names.
+void steer_span(Round1* game, int32_t* from, int32_t* to) {
+    const Picture* pic = game->pictures[bank6000::player];
+    *from = 5;
+    *to = 321 - (pic ? pic->height : 0);
+}
+
 constexpr RoundEntries<Round1> k_entries = {
     .create = round1_new,
     .destroy = round1_free,
@@ -249,6 +256,7 @@ constexpr RoundEntries<Round1> k_entries = {
     .paint = round1_paint,
     .status = round1_status,
     .check = round1_check,
+    .steer_span = steer_span,
 };
 
 // The snake of the preview and the instructions wiggles left and springs back.
@@ -295,6 +303,7 @@ constinit const GameDesc k_game1 = {
               {66, 91, 146, "Catch unused pies and throw them again, but you lose 5 pies if a snake gets past you."},
               {19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round1_sound_escaped, 5}},
+    .steer = {STEER_Y, false},
     .ops = &k_round1_ops,
 };
 

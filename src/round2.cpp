@@ -408,6 +408,12 @@ int update(Round2* game, int32_t t) {
 void set_pointer(Round2* game, int x, int) { round2_set_cursor(game, x); }
 void finish(Round2* game, int32_t) { round2_finish_wave(game); }
 
+// The columns the player's left edge can take are the columns the pointer names.
+void steer_span(Round2* game, int32_t* from, int32_t* to) {
+    *from = 0;
+    *to = k_field_w - width_of(game->pictures[k_pic_player]);
+}
+
 constexpr RoundEntries<Round2> k_entries = {
     .create = round2_new,
     .destroy = round2_free,
@@ -425,6 +431,7 @@ constexpr RoundEntries<Round2> k_entries = {
     .paint = round2_paint,
     .status = round2_status,
     .check = round2_check,
+    .steer_span = steer_span,
 };
 
 // The preview and the panes take the bank "7100.pic" by place: a reader's
@@ -475,6 +482,7 @@ constinit const GameDesc k_game2 = {
               {58, 96, 175, "Avoid hitting Bookwumps with a comic more than once.  They might accidentally drop it."},
               {19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round2_sound_hit, 1}, {k_round2_sound_room, 1}, {k_round2_sound_thrown, 5}},
+    .steer = {STEER_X, false},
     .ops = &k_round2_ops,
 };
 

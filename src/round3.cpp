@@ -585,6 +585,12 @@ int update(Round3* game, int32_t t) {
 // The entry point whose arguments differ from the round interface's.
 void set_pointer(Round3* game, int x, int) { round3_set_cursor(game, x); }
 
+// The columns the ship's left edge can take are the columns the pointer names.
+void steer_span(Round3* game, int32_t* from, int32_t* to) {
+    *from = 0;
+    *to = k_field_w - width_of(game, bank8000::ship);
+}
+
 constexpr RoundEntries<Round3> k_entries = {
     .create = round3_new,
     .destroy = round3_free,
@@ -601,6 +607,7 @@ constexpr RoundEntries<Round3> k_entries = {
     .paint = round3_paint,
     .status = round3_status,
     .check = round3_check,
+    .steer_span = steer_span,
 };
 
 // The preview's walking Bumblot: its frames and their masks.
@@ -657,6 +664,7 @@ constinit const GameDesc k_game3 = {
               {83, 97, 149, "Earn 10 points for each Bumblot that falls but lose 5 bananas if your ship is hit by one."},
               {20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round3_sound_ship_hit, 1}, {k_round3_sound_thrown, 7}},
+    .steer = {STEER_X, false},
     .ops = &k_round3_ops,
 };
 

@@ -1,6 +1,7 @@
 #include "round4.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -541,6 +542,14 @@ int once(Round4* game, int32_t t) {
 // The entry points whose arguments differ from the round interface's.
 void finish(Round4* game, int32_t) { round4_finish_wave(game); }
 
+// The ship turns round and round without an end: wherever the pointer is,
+// a whole turn either way lies within reach.
+void steer_span(Round4* game, int32_t* from, int32_t* to) {
+    const int64_t turn = int64_t{k_round4_headings} * 4;
+    *from = static_cast<int32_t>(std::max<int64_t>(int64_t{game->pointer_x} - turn, INT32_MIN));
+    *to = static_cast<int32_t>(std::min<int64_t>(int64_t{game->pointer_x} + turn, INT32_MAX));
+}
+
 constexpr RoundEntries<Round4> k_entries = {
     .create = round4_new,
     .destroy = round4_free,
@@ -558,6 +567,7 @@ constexpr RoundEntries<Round4> k_entries = {
     .paint = round4_paint,
     .status = round4_status,
     .check = round4_check,
+    .steer_span = steer_span,
 };
 
 // The preview loads the hopping fungus's frames and their masks, images 0 to 5.
@@ -600,6 +610,7 @@ constinit const GameDesc k_game4 = {
               {66, 91, 146, "Your patrol is over when a fungus eats away your ship's bungee cord."},
               {19, 121, 217, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round4_sound_launch, 5}},
+    .steer = {STEER_X, true},
     .ops = &k_round4_ops,
 };
 

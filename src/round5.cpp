@@ -707,6 +707,18 @@ void add_scenery(Round5* game) {
 void set_pointer(Round5* game, int x, int) { round5_set_cursor(game, x); }
 void finish(Round5* game, int32_t) { round5_finish_wave(game); }
 
+// The crane goes twice as far as the pointer; where it is headed is its left
+// edge plus what it has still to follow, or just its left edge while the
+// next update is to bring the mark level with the pointer.
+void steer_span(Round5* game, int32_t* from, int32_t* to) {
+    const Picture* pic = game->pictures[bank::crane];
+    const int32_t right_most = 512 - (pic ? pic->width : 0);
+    const int32_t left = game->crane ? game->crane->x : game->crane_x;
+    const int64_t owed = game->next_item_tick == 0 ? 0 : int64_t{game->pointer_target} - game->pointer_mark;
+    const int64_t headed = std::clamp<int64_t>(left + owed, 0, std::max(0, right_most));
+    round_steer_span(game->pointer_target / 2, 2, static_cast<int32_t>(headed), 0, right_most, from, to);
+}
+
 constexpr RoundEntries<Round5> k_entries = {
     .create = round5_new,
     .destroy = round5_free,
@@ -721,6 +733,7 @@ constexpr RoundEntries<Round5> k_entries = {
     .paint = round5_paint,
     .status = round5_status,
     .check = round5_check,
+    .steer_span = steer_span,
 };
 
 // Up three frames and back, twice; a pause; up and back with waits between.
@@ -775,6 +788,7 @@ constinit const GameDesc k_game5 = {
               {58, 96, 175, "The game is over when you run out of heads, arms, or legs or if bugs have filled every assembly bin."},
               {19, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round5_sound_item, k_round5_sound_count}},
+    .steer = {STEER_X, true},
     .ops = &k_round5_ops,
 };
 

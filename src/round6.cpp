@@ -343,6 +343,18 @@ int once(Round6* game, int32_t t) {
 // The entry points whose arguments differ from the round interface's.
 void set_pointer(Round6* game, int x, int) { round6_set_cursor(game, x); }
 
+// The catcher goes four times as far as the pointer, between the beds and
+// the field's right edge.
+void steer_span(Round6* game, int32_t* from, int32_t* to) {
+    const Sprite* catcher = game->catcher;
+    const int32_t width = catcher ? catcher->box_right - catcher->box_left : 0;
+    const int32_t left = catcher ? catcher->box_left : k_catch_left;
+    const int64_t headed = left + 4 * (int64_t{game->pointer_x} - game->pointer_mark);
+    const int32_t right_most = k_field_w - width;
+    round_steer_span(game->pointer_x, 4, static_cast<int32_t>(std::clamp<int64_t>(headed, INT32_MIN, INT32_MAX)),
+                     k_catch_left, right_most, from, to);
+}
+
 constexpr RoundEntries<Round6> k_entries = {
     .create = round6_new,
     .destroy = round6_free,
@@ -358,6 +370,7 @@ constexpr RoundEntries<Round6> k_entries = {
     .paint = round6_paint,
     .status = round6_status,
     .check = round6_check,
+    .steer_span = steer_span,
 };
 
 // The Bumblot of the preview bounces on its bed.
@@ -401,6 +414,7 @@ constinit const GameDesc k_game6 = {
               {66, 97, 156, "Lose points if you are hit by a banana peel."},
               {20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
     .sounds = {{k_round6_sound_caught, 4}, {k_round6_sound_missed, 1}},
+    .steer = {STEER_X, true},
     .ops = &k_round6_ops,
 };
 
