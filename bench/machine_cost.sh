@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program's cost on the machine, as a user without a GPU sees it: under
 # Xvfb, with no extra environment, for SECONDS (default 30) each on the
-# selection screen, a paused game of Fume Snakes and Fume Snakes in play, it
-# prints the share of one core (from /proc) and the peak resident memory.
+# selection screen, the high-score boards, the opening animation, a paused
+# game and each of the six games in play. For each it prints the program's
+# and the X server's share of one core (from /proc), the presents a second,
+# the program's CPU time per present and its peak resident memory.
 #   [SHOTS=folder] bench/machine_cost.sh [build/zorvex] [SECONDS]
 set -euo pipefail
 program=$(realpath "${1:-build/zorvex}")
@@ -24,22 +26,25 @@ xpid=$!
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
-# Scores stay out of the user's folder.
-XDG_DATA_HOME="$work/data" "$program" >"$work/log" 2>&1 &
+# Scores stay out of the user's folder; the program counts its presents.
+XDG_DATA_HOME="$work/data" ZORVEX_PRESENTS="$work/presents" "$program" >"$work/log" 2>&1 &
 pid=$!
 sleep 2
 window=$(xdotool search --sync --pid "$pid" | head -1)
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
 ticks=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-# Runs DRIVER (or sleeps) for SECS seconds and adds the ticks and the time
-# taken to the running sums.
-sum_ticks=0 sum_time=0
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+presents() { [[ -s "$work/presents" ]] && od -An -tu8 "$work/presents" | tr -d ' ' || echo 0; }
+# Runs DRIVER (or sleeps) for SECS seconds and adds the ticks of the program
+# and of the X server, its presents and the time taken to the running sums.
+sum_ticks=0 sum_xticks=0 sum_presents=0 sum_time=0
 run_for() {
   local secs=$1 driver=${2:-}
-  local before start
-  before=$(cpu_ticks)
+  local before xbefore pbefore start
+  before=$(cpu_ticks "$pid")
+  xbefore=$(cpu_ticks "$xpid")
+  pbefore=$(presents)
   start=$(date +%s.%N)
   if [[ -n "$driver" ]]; then
     local end=$(( $(date +%s) + secs ))
@@ -47,7 +52,9 @@ run_for() {
   else
     sleep "$secs"
   fi
-  sum_ticks=$(( sum_ticks + $(cpu_ticks) - before ))
+  sum_ticks=$(( sum_ticks + $(cpu_ticks "$pid") - before ))
+  sum_xticks=$(( sum_xticks + $(cpu_ticks "$xpid") - xbefore ))
+  sum_presents=$(( sum_presents + $(presents) - pbefore ))
   sum_time=$(awk -v t="$sum_time" -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print t + b - a }')
 }
 report() {
@@ -56,9 +63,12 @@ report() {
     import -window root "$SHOTS/${1// /_}.png" 2>/dev/null || true
   fi
   local peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  awk -v n="$1" -v d="$sum_ticks" -v t="$ticks" -v s="$sum_time" -v p="$peak" \
-    'BEGIN { printf "%-22s %5.1f %% of a core   peak %5.1f MB\n", n, 100 * d / t / s, p / 1024 }'
-  sum_ticks=0 sum_time=0
+  awk -v n="$1" -v d="$sum_ticks" -v x="$sum_xticks" -v f="$sum_presents" -v t="$ticks" \
+    -v s="$sum_time" -v p="$peak" 'BEGIN {
+      per = f > 0 ? sprintf("%6.0f us", 1e6 * d / t / f) : "     - us"
+      printf "%-18s program %5.2f %%  X server %5.2f %%  %5.1f presents/s  %s per present  peak %5.1f MB\n",
+             n, 100 * d / t / s, 100 * x / t / s, f / s, per, p / 1024 }'
+  sum_ticks=0 sum_xticks=0 sum_presents=0 sum_time=0
 }
 measure() {
   run_for "$seconds" "${2:-}"
@@ -66,19 +76,27 @@ measure() {
 }
 # In play, the player moves and throws now and then.
 play_a_little() {
-  xdotool mousemove --window "$window" 100 $((150 + RANDOM % 200)) click 1
+  xdotool mousemove --window "$window" $((70 + RANDOM % 500)) $((80 + RANDOM % 310)) click 1
   sleep 0.4
 }
 
-# The share of the window's pixels in one colour.
-share_of() {
-  import -window "$window" png:- 2>/dev/null |
-    convert - -fill black +opaque "$1" -fill white -opaque "$1" -format '%[fx:mean]' info:
-}
-# The selection screen shows its white panels on the board's colour; the
-# opening animation has neither, the high-score boards hardly any white.
+# The selection screen shows white panels at fixed places of its board
+# (61, 67), or (108, 103) under the fourth frame; the opening animation and
+# the high-score boards have no white there.
 on_selection_screen() {
-  awk -v w="$(share_of white)" -v b="$(share_of 'rgb(255,204,153)')" 'BEGIN { exit !(w > 0.08 && b > 0.2) }'
+  local shot=$work/look.png ox oy
+  import -window "$window" "$shot" 2>/dev/null || return 1
+  for origin in "61 67" "108 103"; do
+    read -r ox oy <<<"$origin"
+    local all=1 px
+    for point in "50 150" "360 150" "50 247" "360 247" "200 100"; do
+      read -r px py <<<"$point"
+      [[ "$(convert "$shot" -format "%[pixel:p{$((ox + px)),$((oy + py))}]" info:)" == "srgb(255,255,255)" ]] ||
+        { all=0; break; }
+    done
+    (( all )) && return 0
+  done
+  return 1
 }
 
 # The opening animation comes first, and again after the boards the
@@ -101,6 +119,7 @@ to_selection_screen
 # so it is measured in two halves with the boards called up and closed
 # between them (and the opening animation they lead to skipped), which
 # starts its idle time afresh.
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 run_for $(( seconds / 2 ))
 xdotool key --window "$window" Return
 sleep 1
@@ -110,18 +129,49 @@ to_selection_screen
 sleep 1
 run_for $(( seconds - seconds / 2 ))
 report "selection screen"
-for try in $(seq 5); do
-  xdotool key --window "$window" f
-  sleep 1
-  on_selection_screen || break
-  (( try == 5 )) && { echo "game 1 did not start"; exit 1; }
-done
+# The boards stand for 15 s by themselves; closing them starts the opening
+# animation (about 37 s long).
 xdotool key --window "$window" Return
-sleep 0.5
-xdotool key --window "$window" space
-sleep 0.5
-measure "game 1 paused"
-xdotool key --window "$window" space
-sleep 0.5
-measure "game 1 in play" play_a_little
+sleep 1
+run_for 12
+report "boards"
+xdotool key --window "$window" Escape
+sleep 1
+run_for $(( seconds < 30 ? seconds : 30 ))
+report "opening animation"
+to_selection_screen
+# Abort (Escape, or the wave box's cancel first), answer yes, close the
+# boards it shows.
+leave_game() {
+  local try
+  for try in $(seq 6); do
+    on_selection_screen && return 0
+    xdotool key --window "$window" Escape
+    sleep 0.5
+    xdotool key --window "$window" y
+    sleep 1
+  done
+  to_selection_screen
+}
+keys=(f b n s v d)
+for game in 1 2 3 4 5 6; do
+  for try in $(seq 5); do
+    xdotool key --window "$window" "${keys[game - 1]}"
+    sleep 1
+    on_selection_screen || break
+    (( try == 5 )) && { echo "game $game did not start"; [[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/failed.png"; exit 1; }
+  done
+  xdotool key --window "$window" Return
+  sleep 0.5
+  if (( game == 1 )); then
+    xdotool key --window "$window" space
+    sleep 0.5
+    measure "game 1 paused"
+    xdotool key --window "$window" space
+    sleep 0.5
+  fi
+  measure "game $game in play" play_a_little
+  leave_game
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 grep -m1 "renderer:" "$work/log" || true

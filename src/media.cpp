@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,8 +428,35 @@ void media_line(MediaRenderer* ren, float x1, float y1, float x2, float y2) {
     if (ren) SDL_RenderDrawLineF(sdl(ren), x1, y1, x2, y2);
 }
 
+namespace {
+
+// ZORVEX_PRESENTS=<file>: the number of presents so far, kept as one 64-bit
+// count in the file (mapped, so counting costs nothing), for measuring.
+volatile uint64_t* present_count = nullptr;
+bool present_count_tried = false;
+
+void count_present() {
+    if (!present_count_tried) {
+        present_count_tried = true;
+        const char* path = SDL_getenv("ZORVEX_PRESENTS");
+        const int fd = path && *path ? open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+        if (fd >= 0) {
+            if (ftruncate(fd, sizeof(uint64_t)) == 0) {
+                void* map = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                if (map != MAP_FAILED) present_count = static_cast<volatile uint64_t*>(map);
+            }
+            close(fd);
+        }
+    }
+    if (present_count) *present_count = *present_count + 1;
+}
+
+}  // namespace
+
 void media_present(MediaRenderer* ren) {
-    if (ren) SDL_RenderPresent(sdl(ren));
+    if (!ren) return;
+    SDL_RenderPresent(sdl(ren));
+    count_present();
 }
 
 bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, int* h) {
