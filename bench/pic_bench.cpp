@@ -150,6 +150,48 @@ void BM_blit_mask_unindexed(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * k_area_bytes);
 }
 
+// A figure of width x width / 2 pixels: a round shape black in its mask, with
+// white around it, drawn over the field the way a sprite is. Argument 1
+// says whether the mask has its runs (as bank masks do) or not (every mask
+// byte read by the plain widened loop): the width where the runs start to pay
+// is the masked blit's crossover.
+struct Figure {
+    Picture* src = nullptr;
+    Picture* mask = nullptr;
+    Figure(int w, bool runs) {
+        const int h = w / 2 > 0 ? w / 2 : 1;
+        src = pic_canvas(w, h, 255, 255, 255);
+        mask = pic_canvas(w, h, 255, 255, 255);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int dx = 2 * x - w, dy = 4 * y - 2 * h;
+                if (dx * dx + dy * dy >= w * w) continue;
+                pic_fill(mask, x, y, 1, 1, 0, 0, 0);
+                pic_fill(src, x, y, 1, 1, (x * 7) & 255, (y * 5) & 255, 40);
+            }
+        }
+        if (runs) pic_index_mask(mask);
+    }
+    ~Figure() {
+        pic_free(src);
+        pic_free(mask);
+    }
+};
+
+void BM_figure_mask(benchmark::State& state) {
+    Field& f = field();
+    const int w = static_cast<int>(state.range(0));
+    Figure fig(w, state.range(1) != 0);
+    int x = 0;
+    for (auto _ : state) {
+        // Different places, as sprites move.
+        x = (x + 37) % (k_field_w - w + 1);
+        pic_blit_mask(f.dst, x, (x * 3) % 100, fig.src, fig.mask, 0, 0, k_field_w, k_field_h);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_decode_640x85);
 BENCHMARK(BM_decode_512x342);
 BENCHMARK(BM_memcpy);
@@ -158,6 +200,7 @@ BENCHMARK(BM_blit_mode0_frame);
 BENCHMARK(BM_blit_mode1);
 BENCHMARK(BM_blit_mask);
 BENCHMARK(BM_blit_mask_unindexed);
+BENCHMARK(BM_figure_mask)->ArgsProduct({{16, 32, 48, 64, 96, 128, 192, 256, 384, 512}, {0, 1}});
 
 // Prints as usual and keeps each benchmark's best time per iteration (over
 // --benchmark_repetitions) for the summary.

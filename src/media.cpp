@@ -1389,13 +1389,21 @@ std::string media_pref_dir(const char* org, const char* app) {
 }
 
 // ---- the main loop ----------------------------------------------------------
+void media_wait_due(uint32_t (*due)(void* ctx), void* ctx, bool (*wait)(uint32_t timeout_ms)) {
+    if (!due || !wait) return;
+    uint32_t left = due(ctx);
+    // A wait that ran out ends at the step it waited for: asking again takes
+    // that step here, so the frame after it draws it once (not once now and
+    // once more when the next pass finds it due).
+    while (left > 0 && !wait(left)) left = due(ctx);
+}
+
 #ifndef __EMSCRIPTEN__
 void media_run_loop(const MediaLoop& loop) {
     if (!loop.frame) return;
     bool more = true;
     while (more) {
-        const uint32_t due = loop.due ? loop.due(loop.ctx) : 0;
-        if (due > 0) media_wait_event(due);
+        if (loop.due) media_wait_due(loop.due, loop.ctx);
         more = loop.frame(loop.ctx);
     }
     if (loop.finish) loop.finish(loop.ctx);

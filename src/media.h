@@ -319,6 +319,11 @@ struct MediaLoop {
     void* ctx = nullptr;
 };
 void media_run_loop(const MediaLoop& loop);
+// The desktop loop's sleep before a pass: waits (with `wait`, true when an
+// event came) for as long as `due` says, asking again after a wait that ran
+// out, so that the step waited for is due when the pass starts.
+void media_wait_due(uint32_t (*due)(void* ctx), void* ctx,
+                    bool (*wait)(uint32_t timeout_ms) = media_wait_event);
 // True where the platform itself starts one pass per display refresh (a
 // browser): the loop then never waits out a frame of its own.
 bool media_loop_paced();

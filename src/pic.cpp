@@ -364,6 +364,10 @@ struct MaskSpan {
 
 // Uniform runs shorter than this are not worth a span of their own.
 constexpr int32_t k_min_uniform_run = 16;
+// Rows drawn narrower than this go through the plain widened loop: finding
+// and switching spans costs more than the bytes they save (bench/pic_bench,
+// BM_figure_mask, puts the crossover between 256 and 384 pixels).
+constexpr size_t k_runs_pay_pixels = 320;
 
 SpanKind kind_of(uint32_t pixel) {
     const uint32_t colour = pixel & ~k_alpha;
@@ -647,7 +651,9 @@ void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const
         const int32_t sy = static_cast<int32_t>(sy0 + (row - c.y0));
         uint8_t* d = pixel_at(dst, c.x0, row);
         const MaskSpan* end = nullptr;
-        if (const MaskSpan* spans = mask_row_spans(mask, sy, &end)) {
+        const MaskSpan* spans =
+            pixels >= k_runs_pay_pixels ? mask_row_spans(mask, sy, &end) : nullptr;
+        if (spans) {
             mask_row_by_spans(d, pixel_at(src, 0, sy), pixel_at(mask, 0, sy), sx, pixels, spans,
                               end);
         } else {

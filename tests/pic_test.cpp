@@ -769,12 +769,20 @@ PicPtr piecewise_mask(std::mt19937& rng, int w, int h) {
 TEST(PicBlitMask, MaskRunsGiveThePlainRule) {
     // Random masks, sources, positions and clips: every byte follows the rule,
     // and the indexed mask draws exactly what the same pixels unindexed draw.
+    // Narrow rows take the plain loop and wide ones the runs, so both sizes.
+    struct Size {
+        const char* what;
+        int trials, mask_min, mask_spread, dst_w, x_spread, clip_spread;
+    };
+    const Size sizes[] = {{"narrow", 150, 1, 200, 220, 260, 240},
+                          {"wide", 60, 200, 600, 720, 800, 760}};
     std::mt19937 rng(2024);
-    for (int trial = 0; trial < 150; ++trial) {
-        SCOPED_TRACE(testing::Message() << "trial " << trial);
+    for (const Size& size : sizes) {
+    for (int trial = 0; trial < size.trials; ++trial) {
+        SCOPED_TRACE(testing::Message() << size.what << " trial " << trial);
         auto below = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        const int mask_w = 1 + below(200), mask_h = 1 + below(12);
-        const int src_w = 1 + below(200), src_h = 1 + below(12);
+        const int mask_w = size.mask_min + below(size.mask_spread), mask_h = 1 + below(12);
+        const int src_w = size.mask_min + below(size.mask_spread), src_h = 1 + below(12);
         const PicPtr src = patterned(src_w, src_h, below(256));
         const PicPtr mask = piecewise_mask(rng, mask_w, mask_h);
         const PicPtr plain = unindexed_copy(mask.get());
@@ -784,10 +792,11 @@ TEST(PicBlitMask, MaskRunsGiveThePlainRule) {
             mask->height -= 1;
             plain->height -= 1;
         }
-        const int32_t x = below(260) - 40, y = below(16) - 4;
+        const int dst_w = size.dst_w;
+        const int32_t x = below(size.x_spread) - 40, y = below(16) - 4;
         const int32_t clip_x = below(60) - 10, clip_y = below(4);
-        const int32_t clip_w = below(240), clip_h = below(14);
-        const PicPtr dst = patterned(220, 12, below(256));
+        const int32_t clip_w = below(size.clip_spread), clip_h = below(14);
+        const PicPtr dst = patterned(dst_w, 12, below(256));
         const PicPtr dst_plain = unindexed_copy(dst.get());
         const std::vector<Rgba> before = snapshot(dst.get());
         pic_blit_mask(dst.get(), x, y, src.get(), mask.get(), clip_x, clip_y, clip_w, clip_h);
@@ -797,18 +806,20 @@ TEST(PicBlitMask, MaskRunsGiveThePlainRule) {
         const int64_t w = std::min(src_w, mask->width), h = std::min(src_h, mask->height);
         const int64_t x0 = std::max<int64_t>({x, 0, clip_x});
         const int64_t y0 = std::max<int64_t>({y, 0, clip_y});
-        const int64_t x1 = std::min<int64_t>({x + w, 220, int64_t{clip_x} + clip_w});
+        const int64_t x1 = std::min<int64_t>({x + w, dst_w, int64_t{clip_x} + clip_w});
         const int64_t y1 = std::min<int64_t>({y + h, 12, int64_t{clip_y} + clip_h});
         expect_drawn(dst.get(), before, x, y, x0, y0, x1, y1, [&](Rgba old, int sx, int sy) {
             return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
         });
     }
+    }
 }
 
 TEST(PicBlitMask, DrawingIntoAMaskDropsItsRuns) {
     // The mask starts white on the left and black on the right; each writer
-    // then changes part of it, and blitting through it must follow the new
-    // pixels, not the runs made of the old ones.
+    // then changes part of it across the middle, and blitting through it must
+    // follow the new pixels, not the runs made of the old ones. The mask is
+    // wide enough for its rows to be drawn by their runs.
     const PicPtr other = patterned(64, 6, 77);
     const PicPtr other_mask = patterned(64, 6, 5);
     using Draw = void (*)(Picture* mask, const Picture* other, const Picture* other_mask);
@@ -818,28 +829,28 @@ TEST(PicBlitMask, DrawingIntoAMaskDropsItsRuns) {
     };
     const Case cases[] = {
         {"fill",
-         [](Picture* m, const Picture*, const Picture*) { pic_fill(m, 10, 1, 60, 3, 1, 254, 0); }},
+         [](Picture* m, const Picture*, const Picture*) { pic_fill(m, 170, 1, 60, 3, 1, 254, 0); }},
         {"copy",
-         [](Picture* m, const Picture* o, const Picture*) { pic_blit(m, 20, 0, o, 64, 6); }},
+         [](Picture* m, const Picture* o, const Picture*) { pic_blit(m, 180, 0, o, 64, 6); }},
         {"transfer mode",
-         [](Picture* m, const Picture* o, const Picture*) { pic_blit_mode(m, 3, 2, o, 64, 6, 3); }},
+         [](Picture* m, const Picture* o, const Picture*) { pic_blit_mode(m, 163, 2, o, 64, 6, 3); }},
         {"masked blit",
          [](Picture* m, const Picture* o, const Picture* om) {
-             pic_blit_mask(m, 30, 0, o, om, 0, 0, 100, 100);
+             pic_blit_mask(m, 190, 0, o, om, 0, 0, 400, 100);
          }},
     };
-    const PicPtr src = patterned(96, 6, 31);
+    const PicPtr src = patterned(400, 6, 31);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PicPtr mask(pic_canvas(96, 6, 255, 255, 255));
-        pic_fill(mask.get(), 48, 0, 48, 6, 0, 0, 0);
+        PicPtr mask(pic_canvas(400, 6, 255, 255, 255));
+        pic_fill(mask.get(), 200, 0, 200, 6, 0, 0, 0);
         pic_index_mask(mask.get());
         ASSERT_NE(mask->mask_runs, nullptr);
         c.draw(mask.get(), other.get(), other_mask.get());
-        const PicPtr dst = patterned(96, 6, 9);
+        const PicPtr dst = patterned(400, 6, 9);
         const std::vector<Rgba> before = snapshot(dst.get());
-        pic_blit_mask(dst.get(), 0, 0, src.get(), mask.get(), 0, 0, 96, 6);
-        expect_drawn(dst.get(), before, 0, 0, 0, 0, 96, 6, [&](Rgba old, int sx, int sy) {
+        pic_blit_mask(dst.get(), 0, 0, src.get(), mask.get(), 0, 0, 400, 6);
+        expect_drawn(dst.get(), before, 0, 0, 0, 0, 400, 6, [&](Rgba old, int sx, int sy) {
             return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
         });
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "games.h"
 #include "intro.h"
 #include "between.h"
@@ -620,6 +621,35 @@ TEST_F(Routing, IdleScreensSleepToTheirNextStepAndAGameInPlayNever) {
     shell.interactive = false;
     play_pause(p);
     EXPECT_EQ(shell_idle_due_ms(shell, 6000), 0u) << "an unattended run never sleeps";
+}
+
+// A wait that runs out is the step it waited for: each step is drawn once, not
+// once at the end of the wait and again at once when the next pass finds it due.
+TEST_F(Routing, EachIdleStepIsDrawnOnceAfterItsWait) {
+    TestClock clock(10000);
+    shell.interactive = true;
+    // The wait runs its whole time out, as when no event comes.
+    static auto sleep_out = [](uint32_t timeout_ms) {
+        TestClock::ms += timeout_ms;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool paused;
+        uint64_t step_ms;
+    };
+    const Case cases[] = {{"the selection screen", false, 51}, {"a paused game", true, 500}};
+    for (const Case& c : cases) {
+        if (c.paused) play_pause(start());
+        shell.idle_next_ms = 0;
+        auto due = [](void* ctx) { return shell_idle_due_ms(*static_cast<Shell*>(ctx), clock_ms()); };
+        media_wait_due(due, &shell, sleep_out);  // the first step is due at once
+        const uint64_t first = TestClock::ms;
+        const int passes = 20;
+        for (int i = 0; i < passes; ++i) media_wait_due(due, &shell, sleep_out);
+        EXPECT_EQ(TestClock::ms - first, passes * c.step_ms)
+            << c.what << ": every pass after the first waits one whole step";
+    }
 }
 
 // The bare selection screen is presented again only when something new is to
