@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "lang.h"
 #include "canvas.h"
 #include "frame.h"
 #include "games.h"
@@ -292,15 +293,15 @@ void draw_start(MediaRenderer* renderer, const BetweenScreen* b) {
     const Rect box = place(k_start_w, k_start_h);
     ui_box(renderer, box.x, box.y, box.w, box.h, 192, 192, 192);
     label(renderer, static_cast<float>(box.x + 67), static_cast<float>(box.y + 35),
-          "Beginning Wave 1.");
+          lang_tr("Beginning Wave 1."));
     // What the mouse does in this game, under the buttons.
     if (const char* controls = desc_of(b).controls) {
         text_block(renderer, static_cast<float>(box.x + k_start_controls.x),
                    static_cast<float>(box.y + k_start_controls.y), static_cast<float>(k_start_controls.w),
-                   controls, k_text_size, 1, 0, 0, 0);
+                   lang_tr(controls), k_text_size, 1, 0, 0, 0);
     }
-    button(renderer, box, k_start_ok, "OK", true);
-    button(renderer, box, k_start_help, "Instructions...", false);
+    button(renderer, box, k_start_ok, lang_tr("OK"), true);
+    button(renderer, box, k_start_help, lang_tr("Instructions..."), false);
 }
 
 // The panes step from their first draw on.
@@ -335,20 +336,20 @@ void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
         if (!line.text) continue;
         text_block(renderer, static_cast<float>(field.x + 2 * line.lx + 1),
                    static_cast<float>(field.y + 2 * line.ly + 1),
-                   static_cast<float>(2 * line.lw - 2), line.text, k_text_size, 1, 0, 0, 0);
+                   static_cast<float>(2 * line.lw - 2), lang_tr(line.text), k_text_size, 1, 0, 0, 0);
     }
-    button(renderer, field, k_help_ok, "OK", true);
+    button(renderer, field, k_help_ok, lang_tr("OK"), true);
 }
 
 void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
     const Rect box = place(k_wave_w, k_wave_h);
     ui_box(renderer, box.x, box.y, box.w, box.h, 255, 255, 255);
-    char title[32];
-    std::snprintf(title, sizeof title, "Wave %d Complete.", static_cast<int>(b->wave));
+    char title[128];
+    std::snprintf(title, sizeof title, lang_tr("Wave %d Complete."), static_cast<int>(b->wave));
     label(renderer, static_cast<float>(box.x + 41), static_cast<float>(box.y + 23), title);
 
     if (b->no_bonus) {
-        const char* sorry = "Sorry, no time bonus!";
+        const char* sorry = lang_tr("Sorry, no time bonus!");
         const float centred =
             static_cast<float>(box.x + 48) +
             static_cast<float>(154 - text_width(sorry, k_text_size, 1)) * 0.5f;
@@ -356,7 +357,7 @@ void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
               static_cast<float>(box.y + 69), sorry);
     }
     if (b->show_time_line) {
-        const char* name = b->state <= STATE_FIRST_GAP ? "Time Left:" : "Your Score:";
+        const char* name = b->state <= STATE_FIRST_GAP ? lang_tr("Time Left:") : lang_tr("Your Score:");
         label(renderer, right_aligned(name, box.x + 131, box.x + 53),
               static_cast<float>(box.y + 57), name);
         char value[8] = "00:00";
@@ -368,14 +369,14 @@ void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
         label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 57), value);
     }
     if (b->show_time_line && b->show_bonus_line) {
-        const char* name = "Bonus Points:";
+        const char* name = lang_tr("Bonus Points:");
         label(renderer, right_aligned(name, box.x + 131, box.x + 37),
               static_cast<float>(box.y + 81), name);
         char value[8];
         ui_six_digits(b->bonus, value);
         label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 81), value);
     }
-    if (b->ok_shown) button(renderer, box, k_wave_ok, "OK", true);
+    if (b->ok_shown) button(renderer, box, k_wave_ok, lang_tr("OK"), true);
 }
 
 }  // namespace

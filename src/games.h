@@ -4,6 +4,8 @@
 // number of its own.
 #pragma once
 
+#include "lang.h"
+
 #include <cstdint>
 
 #include "round.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lang.h"
 #include "clock.h"
 #include "frame.h"
 #include "input.h"
@@ -434,17 +435,17 @@ void draw_confirm(Shell& shell) {
     int32_t bx = 0, by = 0;
     select_place(k_confirm_w, k_confirm_h, &bx, &by);
     ui_box(shell.renderer, bx, by, k_confirm_w, k_confirm_h, 192, 192, 192);
-    char message[96];
-    std::snprintf(message, sizeof message,
-                  "Are you sure you want to %s? The game in progress will be lost.",
-                  shell.confirm == CONFIRM_QUIT ? "quit" : "abort");
+    const char* message =
+        shell.confirm == CONFIRM_QUIT
+            ? lang_tr("Are you sure you want to quit? The game in progress will be lost.")
+            : lang_tr("Are you sure you want to abort? The game in progress will be lost.");
     text_block(shell.renderer, static_cast<float>(bx + 18), static_cast<float>(by + 14), 222,
                message, 9, 1, 0, 0, 0);
     const int top = by + k_confirm_button_y;
     ui_button(shell.renderer, bx + k_confirm_yes_x, top, k_confirm_button_w, k_confirm_button_h,
-              "Yes", false);
+              lang_tr("Yes"), false);
     ui_button(shell.renderer, bx + k_confirm_no_x, top, k_confirm_button_w, k_confirm_button_h,
-              "No", false);
+              lang_tr("No"), false);
 }
 
 }  // namespace
@@ -494,30 +495,62 @@ void shell_frame(Shell& shell) {
 int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, std::FILE* out,
                      std::FILE* err) {
     const char* name = argc > 0 && argv[0] ? argv[0] : "zorvex";
+    // The language comes first, so that the help and the errors speak it too.
+    const char* asked_lang = nullptr;
+    std::string lang_value;
+    bool lang_missing = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg == "--lang") {
+            if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1]) {
+                lang_missing = true;
+                break;
+            }
+            lang_value = argv[++i];
+            asked_lang = lang_value.c_str();
+        } else if (arg.rfind("--lang=", 0) == 0) {
+            lang_value = arg.substr(7);
+            asked_lang = lang_value.c_str();
+        }
+    }
+    {
+        const std::unique_ptr<char[]> root = find_root();
+        options->lang = lang_start(asked_lang, lang_locale_dirs(root.get(), media_base_dir()), err);
+    }
+    if (lang_missing) {
+        std::fprintf(err, lang_tr("%s: --lang wants a language code such as de or fr\n"), name);
+        return 2;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         if (arg == "--help" || arg == "-h") {
             std::fprintf(out,
-                         "Usage: %s [--fullscreen | --window] [--scale N] [--game N]\n"
-                         "Six small action games for children, each played wave after wave,\n"
-                         "with daily and all-time high-score lists.\n\n"
-                         "  --fullscreen   open in full screen (F11 or Alt+Return switches)\n"
-                         "  --window       open in a window (the default)\n"
-                         "  --scale N      open the window N times 640 x 480 (1 to %d; the\n"
-                         "                 default is the largest that fits the desktop)\n"
-                         "  --game N       start game N (1 to %d) at once\n"
-                         "  --help         show this help and end\n"
-                         "  --version      show the version and end\n\n"
-                         "The games, with the number for --game and the letter that starts\n"
-                         "them on the selection screen:\n",
+                         lang_tr("Usage: %s [--fullscreen | --window] [--scale N] [--game N] [--lang CODE]\n"
+                                 "Six small action games for children, each played wave after wave,\n"
+                                 "with daily and all-time high-score lists.\n\n"
+                                 "  --fullscreen   open in full screen (F11 or Alt+Return switches)\n"
+                                 "  --window       open in a window (the default)\n"
+                                 "  --scale N      open the window N times 640 x 480 (1 to %d; the\n"
+                                 "                 default is the largest that fits the desktop)\n"
+                                 "  --game N       start game N (1 to %d) at once\n"
+                                 "  --lang CODE    speak the language CODE (de, fr, es, ...)\n"
+                                 "  --help         show this help and end\n"
+                                 "  --version      show the version and end\n\n"
+                                 "The games, with the number for --game and the letter that starts\n"
+                                 "them on the selection screen:\n"),
                          name, k_shell_max_scale, k_game_count);
             for (int game = 1; game <= k_game_count; ++game) {
                 const GameDesc* desc = game_desc(game);
                 std::fprintf(out, "  %d  %c  %s\n", desc->number,
-                             std::toupper(static_cast<unsigned char>(desc->hot_key)), desc->title);
+                             std::toupper(static_cast<unsigned char>(desc->hot_key)), lang_tr(desc->title));
             }
             return 0;
         }
+        if (arg == "--lang") {
+            ++i;
+            continue;
+        }
+        if (arg.rfind("--lang=", 0) == 0) continue;
         if (arg == "--version") {
             std::fprintf(out, "zorvex %s\n", ZV_VERSION);
             return 0;
@@ -540,14 +573,16 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
             char* end = nullptr;
             const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || number < 1 || number > most) {
-                std::fprintf(err, "%s: %s wants a %s from 1 to %d\n", name, option.c_str(),
-                             game ? "game number" : "whole multiple", most);
+                std::fprintf(err,
+                             game ? lang_tr("%s: --game wants a game number from 1 to %d\n")
+                                  : lang_tr("%s: --scale wants a whole multiple from 1 to %d\n"),
+                             name, most);
                 return 2;
             }
             (game ? options->game : options->scale) = static_cast<int>(number);
             continue;
         }
-        std::fprintf(err, "%s: unknown argument '%s' (try --help)\n", name, arg.c_str());
+        std::fprintf(err, lang_tr("%s: unknown argument '%s' (try --help)\n"), name, arg.c_str());
         return 2;
     }
     return -1;

@@ -157,6 +157,7 @@ struct ShellOptions {
     int game = 0;             // --game N: start that game at once, as PORT_ROUND does
     bool fullscreen = false;  // --fullscreen; --window (the default) opens a window
     int scale = 0;            // --scale N: the window is N times the frame; 0 chooses
+    std::string lang;         // the language in use, "" for English (--lang CODE or the environment)
 };
 
 // The largest whole multiple of the frame a window may open at.

@@ -465,7 +465,13 @@ void mask_row_by_spans(uint8_t* d, const uint8_t* s_row, const uint8_t* m_row, i
     }
 }
 
+std::string language;  // the pictures' language, "" for the default ones
+
 std::string bank_path(const char* root, const char* type, const char* file) {
+    if (!language.empty()) {
+        std::string own = std::string(root) + "/" + language + "/ZVCOLOR/" + type + "/" + file;
+        if (media_path_exists(own.c_str())) return own;
+    }
     std::string path = root;
     path += "/ZVCOLOR/";
     path += type;
@@ -475,6 +481,8 @@ std::string bank_path(const char* root, const char* type, const char* file) {
 }
 
 }  // namespace
+
+void pic_use_language(const char* code) { language = code ? code : ""; }
 
 // ---- decoding ------------------------------------------------------------------
 

@@ -103,6 +103,11 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
 // Frees count pictures of an array and clears the slots.
 void pic_free_all(Picture** pics, int count);
 
+// Pictures with words in them come in each language: with a language set,
+// "<root>/<code>/ZVCOLOR/<type>/<file>" is read instead of the default where
+// it exists. "" or null: the default pictures only.
+void pic_use_language(const char* code);
+
 // Reads "<root>/ZVCOLOR/<type>/<file>" (type "PPIC" or "PPCT") and decodes
 // image `index`; null on any failure, nothing logged but a refused file.
 Picture* pic_load_resource(const char* root, const char* type, const char* file, int index);

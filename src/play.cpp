@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "lang.h"
 #include "between.h"
 #include "canvas.h"
 #include "clock.h"
@@ -314,19 +315,20 @@ int play_hud_items(const RoundStatus& status, char score_text[16],
                    PlayHudItem items[k_hud_max_items]) {
     int n = 0;
     if (status.label) {
-        items[n++] = {status.label, status.label_x};
+        items[n++] = {lang_tr(status.label), status.label_x};
         if (status.kind != 1) items[n++] = {status.counter, status.kind == 2 ? 75 : 86};
     }
-    items[n++] = {"Wave:", 163};
+    // TRANSLATORS: the labels of the line under the game have little room each
+    items[n++] = {lang_tr("Wave:"), 163};
     items[n++] = {status.wave, 207};
     if (status.kind == 2) {
-        items[n++] = {"Droids left:", 257};
+        items[n++] = {lang_tr("Droids left:"), 257};
         items[n++] = {status.time, 336};
     } else {
-        items[n++] = {"Time:", 266};
+        items[n++] = {lang_tr("Time:"), 266};
         items[n++] = {status.time, 305};
     }
-    items[n++] = {"Score:", 381};
+    items[n++] = {lang_tr("Score:"), 381};
     std::snprintf(score_text, 16, "%06ld", static_cast<long>(status.score < 0 ? 0 : status.score));
     items[n++] = {score_text, 425};
     return n;
@@ -360,12 +362,14 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_fill_rect(renderer, fx, fy, k_play_field_w, k_play_field_h);
         const float top = fy + 170 - static_cast<float>(text_ascent(k_text_size, 1));
-        text_draw(renderer, fx + 208, top, k_play_paused, k_text_size, 1, 255, 255, 255);
+        const char* paused = lang_tr(k_play_paused);
+        const char* go_on = lang_tr(k_play_go_on);
+        text_draw(renderer, fx + 208, top, paused, k_text_size, 1, 255, 255, 255);
         // How to go on, centred under the banner.
         const float shift =
-            (text_width(k_play_paused, k_text_size, 1) - text_width(k_play_go_on, k_text_size, 1)) * 0.5f;
+            (text_width(paused, k_text_size, 1) - text_width(go_on, k_text_size, 1)) * 0.5f;
         text_draw(renderer, fx + 208 + shift, top + static_cast<float>(text_line(k_text_size, 1)) + 4,
-                  k_play_go_on, k_text_size, 1, 255, 255, 255);
+                  go_on, k_text_size, 1, 255, 255, 255);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame.h"
+#include "lang.h"
 #include "round.h"
 
 struct MediaRenderer;
@@ -33,8 +34,8 @@ struct PlayState {
 };
 
 // The pause banner and the line under it.
-constexpr const char* k_play_paused = "Game Paused...";
-constexpr const char* k_play_go_on = "Press a key or click to go on";
+constexpr const char* k_play_paused = lang_mark("Game Paused...");
+constexpr const char* k_play_go_on = lang_mark("Press a key or click to go on");
 
 constexpr int k_play_field_w = k_field_w;
 constexpr int k_play_field_h = k_field_h;

@@ -389,14 +389,17 @@ constinit const RoundOps k_round6_ops = round_ops_of<Round6, k_entries>();
 
 constinit const GameDesc k_game6 = {
     .number = 6,
-    .title = "Nebulon Drizzle",
-    .controls = "Move the mouse left and right to move the Nanny-O-Bot. Catch the Bumblots! No need to click.",
+    // TRANSLATORS: a game's name; keep it unless your language has its own name for it
+    .title = lang_mark("Nebulon Drizzle"),
+    // TRANSLATORS: what the mouse does, under the start box's buttons
+    .controls = lang_mark("Move the mouse left and right to move the Nanny-O-Bot. Catch the Bumblots! No need to click."),
     .hot_key = 'd',
     .field = {255, 204, 153},
     .supply_per_wave = 0,
     .bonus_rate = 10,
     .has_clock = true,
-    .hud = {HUD_COUNTER, "Saves:", 40},
+    // TRANSLATORS: a label of the line under the game; it must stay short
+    .hud = {HUD_COUNTER, lang_mark("Saves:"), 40},
     // Only two images: the picture and its mask; the frame never changes.
     .preview = {"18100.pic", {381, 198, 37, 48}, 2, 1,
                 {{0, 1, bank18100::bounce, bank18100::bounce_mask, 5, 2, k_view.data(), 0, 0}}},
@@ -407,12 +410,12 @@ constinit const GameDesc k_game6 = {
                 {bank18100::nanny, bank18100::nanny_mask, 0, 38, 0, 1, 1, k_pane_bounce, nullptr}}},
               {40, 99, 20, 15, 1,
                {{bank18100::peel, bank18100::peel_mask, 0, 0, 0, 1, 1, k_pane_bounce, nullptr}}}},
-             {{76, 5, 105, "Instructions for Nebulon Drizzle"},
-              {23, 21, 211, "Catch the falling Nebulon Bumblots and bounce them into bed!"},
-              {66, 37, 156, "Earn points for each Nebulon Bumblot you bounce into bed with the Nanny-O-Bot 3000."},
-              {66, 65, 155, "The game is over when you miss 3 Nebulon Bumblots with the Nanny-O-Bot.  (They will be caught by the Rescue-O-Mesh)"},
-              {66, 97, 156, "Lose points if you are hit by a banana peel."},
-              {20, 123, 218, "Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game."}}},
+             {{76, 5, 105, lang_mark("Instructions for Nebulon Drizzle")},
+              {23, 21, 211, lang_mark("Catch the falling Nebulon Bumblots and bounce them into bed!")},
+              {66, 37, 156, lang_mark("Earn points for each Nebulon Bumblot you bounce into bed with the Nanny-O-Bot 3000.")},
+              {66, 65, 155, lang_mark("The game is over when you miss 3 Nebulon Bumblots with the Nanny-O-Bot.  (They will be caught by the Rescue-O-Mesh)")},
+              {66, 97, 156, lang_mark("Lose points if you are hit by a banana peel.")},
+              {20, 123, 218, lang_mark("Press Control-P to pause, Control-A to abort, or Control-Q to quit at any time during the game.")}}},
     .sounds = {{k_round6_sound_caught, 4}, {k_round6_sound_missed, 1}},
     .steer = {STEER_X, true},
     .ops = &k_round6_ops,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lang.h"
 #include "canvas.h"
 #include "clock.h"
 #include "games.h"
@@ -501,8 +502,8 @@ struct Confirm {
     const char* question;
 };
 constexpr Confirm k_confirm[2] = {
-    {{234, 146}, "Are you sure you want to clear these high score lists?"},
-    {{228, 136}, "Are you sure you want to clear ALL high score lists?"},
+    {{234, 146}, lang_mark("Are you sure you want to clear these high score lists?")},
+    {{228, 136}, lang_mark("Are you sure you want to clear ALL high score lists?")},
 };
 constexpr Rect k_confirm_text = {16, 12, 198, 0};
 constexpr Rect k_confirm_yes = {30, 78, 70, 32};
@@ -758,13 +759,13 @@ void scores_draw_over(MediaRenderer* renderer, ScoreBook* book) {
     if (!renderer || !book) return;
     const Corner c = place(k_over_box);
     ui_box(renderer, c.x, c.y, k_over_box.w, k_over_box.h, 255, 255, 255);
-    draw_centred(renderer, c.x, k_over_box.w, c.y + k_over_title_y, "Game Over");
+    draw_centred(renderer, c.x, k_over_box.w, c.y + k_over_title_y, lang_tr("Game Over"));
     char digits[7];
     ui_six_digits(book->score, digits);
-    char text[32];
-    std::snprintf(text, sizeof text, "Your Score: %s", digits);
+    char text[128];
+    std::snprintf(text, sizeof text, lang_tr("Your Score: %s"), digits);
     text_draw(renderer, f(c.x + k_over_score_x), f(c.y + k_over_score_y), text, k_size, 1, 0, 0, 0);
-    button(renderer, c, k_over_ok, "OK", true);
+    button(renderer, c, k_over_ok, lang_tr("OK"), true);
 }
 
 void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
@@ -772,9 +773,9 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
     const Corner c = place(k_name_box);
     ui_box(renderer, c.x, c.y, k_name_box.w, k_name_box.h, k_grey, k_grey, k_grey);
     draw_pic(renderer, book->entry_pic, c.x + k_name_pic.x, c.y + k_name_pic.y);
-    draw_block(renderer, c, k_name_praise, "Congratulations!  You have achieved a high score!");
+    draw_block(renderer, c, k_name_praise, lang_tr("Congratulations!  You have achieved a high score!"));
     draw_centred(renderer, c.x + k_name_question.x, k_name_question.w, c.y + k_name_question.y,
-                 "What is your name?");
+                 lang_tr("What is your name?"));
     const int32_t fx = c.x + k_name_field.x, fy = c.y + k_name_field.y;
     ui_box(renderer, fx, fy, k_name_field.w, k_name_field.h, 255, 255, 255);
     const std::string name(book->name, strnlen(book->name, SCORE_NAME_BYTES));
@@ -794,9 +795,9 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
         media_fill_rect(renderer, tx + f(width), ty, 1, f(line));
     }
     if (book->blank_asked) {
-        draw_block(renderer, c, k_name_hint, k_score_name_hint);
+        draw_block(renderer, c, k_name_hint, lang_tr(k_score_name_hint));
     }
-    button(renderer, c, k_name_ok, "OK", true);
+    button(renderer, c, k_name_ok, lang_tr("OK"), true);
 }
 
 void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
@@ -813,15 +814,15 @@ void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
     draw_pic(renderer, book->board_pic[1], c.x + 40, c.y + 200);
 
     const int index = book->game - 1;
-    const char* title = game_desc(book->game)->title;
-    char text[64];
-    std::snprintf(text, sizeof text, "Today's %s High Scores", title);
+    const char* title = lang_tr(game_desc(book->game)->title);
+    char text[256];
+    std::snprintf(text, sizeof text, lang_tr("Today's %s High Scores"), title);
     draw_title(renderer, c.x + 89, c.y + 94, text);
-    std::snprintf(text, sizeof text, "All-time %s High Scores", title);
+    std::snprintf(text, sizeof text, lang_tr("All-time %s High Scores"), title);
     draw_title(renderer, c.x + 175, c.y + 219, text);
 
     if (book->saves_off) {
-        const char* unsaved = "Scores are not being saved";
+        const char* unsaved = lang_tr("Scores are not being saved");
         const float width = f(text_width(unsaved, k_size, 0));
         text_draw(renderer, f(c.x) + (f(k_board_box.w) - width) * 0.5f, f(c.y + k_unsaved_y), unsaved,
                   k_size, 0, 0, 0, 0);
@@ -840,9 +841,9 @@ void scores_draw_confirm(MediaRenderer* renderer, int clear_all) {
     const Confirm& confirm = k_confirm[clear_all ? 1 : 0];
     const Corner c = place(confirm.box);
     ui_box(renderer, c.x, c.y, confirm.box.w, confirm.box.h, k_grey, k_grey, k_grey);
-    draw_block(renderer, c, k_confirm_text, confirm.question);
-    button(renderer, c, k_confirm_yes, "Yes", false);
-    button(renderer, c, k_confirm_no, "No", false);
+    draw_block(renderer, c, k_confirm_text, lang_tr(confirm.question));
+    button(renderer, c, k_confirm_yes, lang_tr("Yes"), false);
+    button(renderer, c, k_confirm_no, lang_tr("No"), false);
 }
 
 int scores_fit_name(const char* name, int width) {

@@ -148,7 +148,7 @@ int scores_name_blank(const ScoreBook* book);
 // Return or OK on a blank name ends the entry.
 int scores_name_done(ScoreBook* book);
 // The hint shown after Return on a blank name.
-constexpr const char* k_score_name_hint = "Type your name, then press Return";
+constexpr const char* k_score_name_hint = lang_mark("Type your name, then press Return");
 
 // Hit tests in frame coordinates, with the boxes placed as they are drawn.
 int scores_hit_over(const ScoreBook* book, float x, float y);     // game-over "OK"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "lang.h"
 #include "canvas.h"
 #include "clock.h"
 #include "frame.h"
@@ -26,7 +27,7 @@ constexpr int k_strip_edge_w = 512;  // the strips' black edges stop short of th
 constexpr int k_panel_w = 125;
 constexpr int k_panel_h = 58;
 constexpr int k_text_size = 9;
-constexpr const char* k_prompt = "Click on the Zorvex game you want to play!";
+constexpr const char* k_prompt = lang_mark("Click on the Zorvex game you want to play!");
 
 constexpr uint32_t k_away_ms = 500;  // longer without a tick: the screen was hidden
 constexpr int64_t k_idle_seconds = 30;
@@ -351,11 +352,12 @@ void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
 
     const float ox = static_cast<float>(screen->origin_x);
     const float oy = static_cast<float>(screen->origin_y);
-    const int prompt_w = text_width(k_prompt, k_text_size, 1);
-    text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, k_prompt, k_text_size, 1, 0,
+    const char* prompt = lang_tr(k_prompt);
+    const int prompt_w = text_width(prompt, k_text_size, 1);
+    text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, prompt, k_text_size, 1, 0,
               0, 0);
     for (int game = 1; game <= k_game_count; ++game) {
-        const char* title = game_desc(game)->title;
+        const char* title = lang_tr(game_desc(game)->title);
         const SelectRect& rect = k_slots[game - 1].title_rect;
         const int w = text_width(title, k_text_size, 1);
         text_draw(renderer, ox + rect.x + (rect.w - w) * 0.5f, oy + rect.y + 1, title,

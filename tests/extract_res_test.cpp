@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "art.h"
+#include "catalog.h"
 #include "bank.h"
 #include "pic.h"
 #include "pngio.h"
@@ -258,7 +259,10 @@ TEST(DrawingKit, ScriptErrorsNameTheirLine) {
         {"canvas 40 20\ntext 30 0 12 k \"Hello\"\n", 2, "runs off the canvas"},
         {"canvas 40 20\ntext 0 0 12 k right \"Hi\"\n", 2, "runs off the canvas"},
         {"canvas 40 20\ntext 0 0 2 k \"Hi\"\n", 2, "not 4 to 400"},
-        {"canvas 40 20\ntext 0 0 12 k \"caf\xc3\xa9\"\n", 2, "printable ASCII"},
+        // Letters beyond ASCII are set, broken bytes and letters the font lacks are not.
+        {"canvas 40 20\ntext 0 0 12 k \"caf\xc3\"\n", 2, "printable UTF-8"},
+        {"canvas 40 20\ntext 0 0 12 k \"\t\"\n", 2, "printable UTF-8"},
+        {"canvas 40 20\ntext 0 0 12 k \"\xe4\xb8\xad\"\n", 2, "the font has no '\xe4\xb8\xad'"},
     };
     for (const Case& c : cases) {
         ArtImage img;
@@ -327,6 +331,62 @@ TEST(DrawingKit, TextIsSetInTheTextServicesFacesWhereItIsAligned) {
     }
     EXPECT_GT(yellow, 0);
     EXPECT_GT(black, 0);
+}
+
+TEST(DrawingKit, TextInAnyLanguageIsSetAndTranslatedWithACatalogue) {
+    // Letters beyond ASCII are set in the faces: an accent is ink of its own.
+    ArtImage plain, accented, cyrillic;
+    ArtError err;
+    ASSERT_TRUE(parse_script("canvas 80 24\ntext 0 4 16 k \"oe\"\n", plain, err)) << art_error_text(err);
+    ASSERT_TRUE(parse_script("canvas 80 24\ntext 0 4 16 k \"o\u00eb\"\n", accented, err)) << art_error_text(err);
+    ASSERT_TRUE(parse_script("canvas 80 24\ntext 0 4 16 k \"\u0416\u0443\u043a\"\n", cyrillic, err))
+        << art_error_text(err);
+    EXPECT_GT(ink_of(accented).count, ink_of(plain).count);
+    EXPECT_LT(ink_of(accented).top, ink_of(plain).top) << "the dots stand above the e";
+    EXPECT_GT(ink_of(cyrillic).count, 40);
+
+    // With a catalogue, the words are set in its language and counted.
+    const std::vector<uint8_t> mo = [] {
+        // One translation, "Hi" -> "Salut", as msgfmt lays out a catalogue.
+        const std::string header, original = "Hi", translation = "Salut";
+        std::vector<uint8_t> out(28 + 16 + 16);
+        auto put = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(0, 0x950412deu);
+        put(8, 2);
+        put(12, 28);
+        put(16, 44);
+        auto add = [&](size_t slot, const std::string& text) {
+            put(slot, static_cast<uint32_t>(text.size()));
+            put(slot + 4, static_cast<uint32_t>(out.size()));
+            out.insert(out.end(), text.begin(), text.end());
+            out.push_back(0);
+        };
+        add(28, header);
+        add(44, header);
+        add(36, original);
+        add(52, translation);
+        return out;
+    }();
+    Catalog catalog;
+    ASSERT_TRUE(catalog_parse(&catalog, mo.data(), mo.size()));
+    ArtImage english, french, untouched;
+    ASSERT_TRUE(parse_script("canvas 60 20\ntext 0 0 12 k \"Hi\"\n", english, err));
+    art_words() = &catalog;
+    art_words_changed() = 0;
+    const bool set = parse_script("canvas 60 20\ntext 0 0 12 k \"Hi\"\n", french, err) &&
+                     parse_script("canvas 60 20\ntext 0 0 12 k \"Ho\"\n", untouched, err);
+    const int changed = art_words_changed();
+    // Too long for its canvas in the language: an error that names the words.
+    ArtImage narrow;
+    const bool narrow_set = parse_script("canvas 20 20\ntext 0 0 12 k \"Hi\"\n", narrow, err);
+    art_words() = nullptr;
+    ASSERT_TRUE(set);
+    EXPECT_EQ(changed, 1) << "only the translated words count";
+    EXPECT_GT(ink_of(french).count, ink_of(english).count);
+    EXPECT_FALSE(narrow_set);
+    EXPECT_NE(err.text.find("runs off the canvas: \"Salut\""), std::string::npos) << err.text;
 }
 
 TEST(Builder, BankDecodesToTheExactPixelsAndMasksFollowTheShape) {

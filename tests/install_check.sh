@@ -2,7 +2,8 @@
 # An install into a temporary prefix runs from anywhere: the installed
 # program finds its installed tree and opens with its animation, also after
 # the whole prefix is moved; its command line answers; the desktop entry and
-# the AppStream file pass their validators where those are installed.
+# the AppStream file pass their validators where those are installed; it
+# speaks the installed languages.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -48,6 +49,16 @@ set +e
 set -e
 [[ $status -eq 2 ]] || fail "a bad argument ended with $status"
 [[ $(wc -l <"$work/err") -eq 1 ]] || fail "a bad argument gave more than one line"
+
+# The translations and the pictures with words in them, found from the moved
+# prefix as from the build tree, by the command line and by the environment.
+for code in de fr es ru; do
+  [[ -e "$work/moved/share/locale/$code/LC_MESSAGES/zorvex.mo" ]] || fail "no $code catalogue"
+  [[ -e "$work/moved/share/zorvex/res/$code/ZVCOLOR/PPIC/4001.pic" ]] || fail "no $code pictures"
+done
+(cd "$work" && env LANGUAGE= LC_ALL= "$program" --lang de --help) | grep -q '^Aufruf' || fail "--lang de"
+(cd "$work" && env LANGUAGE=fr LC_ALL= LANG=C.UTF-8 "$program" --help) | grep -q '^Utilisation' ||
+  fail "LANGUAGE=fr with only C.UTF-8"
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/moved/share/applications/zorvex.desktop" || fail "desktop entry"

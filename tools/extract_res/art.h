@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "lettering.h"
 #include "pic.h"
 #include "pngio.h"
@@ -35,6 +36,18 @@ struct ArtError {
     int line = 0;
     std::string text;
 };
+
+// The catalogue the words of `text` lines are translated with while a
+// language's pictures are built (null: the words as written), and how many
+// words it changed.
+inline const Catalog*& art_words() {
+    static const Catalog* catalog = nullptr;
+    return catalog;
+}
+inline int& art_words_changed() {
+    static int changed = 0;
+    return changed;
+}
 
 inline std::string art_error_text(const ArtError& e) {
     if (e.line > 0)
@@ -795,13 +808,21 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
             return usage(form);
         ArtSetLine set;
         std::string why;
-        if (!art_set_line(raw.substr(open + 1, close - open - 1), n[2], bold, set, why))
+        std::string words = raw.substr(open + 1, close - open - 1);
+        if (const Catalog* catalog = art_words()) {
+            const char* translated = catalog_find(*catalog, words.c_str());
+            if (translated && words != translated) {
+                words = translated;
+                ++art_words_changed();
+            }
+        }
+        if (!art_set_line(words, n[2], bold, set, why))
             return fail(why);
         const int left = n[0] - ox - (align == 1 ? set.advance / 2 : align == 2 ? set.advance : 0);
         const int top = n[1] - oy;
         for (const auto& [x, y] : set.ink) {
             if (left + x < 0 || top + y < 0 || left + x >= img.width || top + y >= img.height)
-                return fail("the text runs off the canvas");
+                return fail("the text runs off the canvas: \"" + words + "\"");
         }
         for (const auto& [x, y] : set.ink)
             art_plot(img, left + x, top + y, c);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "font_files.h"
+#include "utf8.h"
 
 // The two faces (regular, bold), opened on first use and kept for the run.
 struct ArtFonts {
@@ -57,7 +58,7 @@ struct ArtSetLine {
     std::vector<std::pair<int, int>> ink;
 };
 
-// Sets printable ASCII text at a pixel size; false with the reason otherwise.
+// Sets printable UTF-8 text at a pixel size; false with the reason otherwise.
 inline bool art_set_line(const std::string& text, int px, bool bold, ArtSetLine& out,
                          std::string& why) {
     out = {};
@@ -71,13 +72,15 @@ inline bool art_set_line(const std::string& text, int px, bool bold, ArtSetLine&
         return false;
     }
     const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
-    for (unsigned char c : text) {
-        if (c < 32 || c > 126) {
-            why = "text may hold only printable ASCII characters";
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        const uint32_t c = utf8_next(text.data(), text.size(), &pos);
+        if (!utf8_printable(c)) {
+            why = "text may hold only printable UTF-8 characters";
             return false;
         }
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-            why = std::string("the font has no '") + static_cast<char>(c) + "'";
+        if (FT_Get_Char_Index(face, c) == 0 || FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+            why = "the font has no '" + text.substr(start, pos - start) + "'";
             return false;
         }
         const FT_GlyphSlot glyph = face->glyph;

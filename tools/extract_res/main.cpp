@@ -1,5 +1,9 @@
 // Builds the resource tree from the art and sound sources:
 //   extract_res ART_DIR RES_DIR
+//   extract_res --lang CODE CATALOGUE ART_DIR RES_DIR/CODE
+// The second form sets the words of the pictures in one language, with the
+// catalogue (a ".mo" file), and writes only the picture files whose words
+// changed, to be found before the ones of RES_DIR.
 // Every "<name>.pic.bank" (or ".pct.bank") under ART_DIR becomes the picture
 // file <name>.pic in RES_DIR/ZVCOLOR/PPIC (or .pct in PPCT); every "<n>.snd"
 // becomes RES_DIR/ZORVEX/WAVE/<n>.wav. Only outputs whose sources changed are
@@ -138,10 +142,18 @@ void remove_stale_headers(const fs::path& gen, const std::set<fs::path>& current
 
 }  // namespace
 
+int translate(const char* code, const char* catalogue_path, const fs::path& art, const fs::path& res);
+
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--lang") {
+        std::error_code ec;
+        return translate(argv[2], argv[3], fs::absolute(argv[4], ec).lexically_normal(),
+                         fs::absolute(argv[5], ec).lexically_normal());
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: extract_res ART_DIR RES_DIR\n");
+        std::fprintf(stderr, "usage: extract_res ART_DIR RES_DIR\n"
+                             "       extract_res --lang CODE CATALOGUE ART_DIR RES_DIR/CODE\n");
         return 2;
     }
     std::error_code ec;
@@ -226,6 +238,68 @@ int main(int argc, char** argv)
     for (const std::string& p : problems)
         std::fprintf(stderr, "%s\n", p.c_str());
     std::printf("extract_res: %d built, %d up to date%s\n", built, fresh,
+                problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
+    return problems.empty() ? 0 : 1;
+}
+
+namespace {
+
+// Removes what an earlier build of the language wrote, so that a picture
+// whose words are no longer translated is taken from the default tree again.
+void remove_pictures(const fs::path& res) {
+    std::error_code ec;
+    for (const char* folder : {"ZVCOLOR"})
+        fs::remove_all(res / folder, ec);
+}
+
+}  // namespace
+
+int translate(const char* code, const char* catalogue_path, const fs::path& art, const fs::path& res) {
+    Catalog catalog;
+    if (!catalog_load(&catalog, catalogue_path)) {
+        std::fprintf(stderr, "extract_res: %s: not a message catalogue\n", catalogue_path);
+        return 1;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(art, ec)) {
+        std::fprintf(stderr, "extract_res: %s: no such folder\n", art.string().c_str());
+        return 1;
+    }
+    art_words() = &catalog;
+    std::vector<std::string> problems;
+    remove_pictures(res);
+    int built = 0;
+    for (const Job& job : find_jobs(art, problems)) {
+        if (job.kind != Kind::bank)
+            continue;
+        ArtSources src;
+        ArtError err;
+        std::vector<uint8_t> bytes;
+        std::string header_text;
+        art_words_changed() = 0;
+        if (!make_bank(job, art, src, bytes, header_text, err)) {
+            problems.push_back(std::string(code) + ": " + art_error_text(err));
+            continue;
+        }
+        if (art_words_changed() == 0)
+            continue;  // the same picture as the default one
+        const fs::path output = res / job.output;
+        if (!stamp_write_file(output, bytes)) {
+            problems.push_back(output.string() + ": could not write");
+            continue;
+        }
+        ++built;
+    }
+    art_words() = nullptr;
+    const fs::path done = res / ".stamps" / "words.stamp";
+    if (problems.empty()) {
+        const std::string text = std::string(code) + "\n";
+        if (!stamp_write_file(done, std::vector<uint8_t>(text.begin(), text.end())))
+            problems.push_back(done.string() + ": could not write");
+    }
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "%s\n", p.c_str());
+    std::printf("extract_res: %s: %d pictures with words in it%s\n", code, built,
                 problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
     return problems.empty() ? 0 : 1;
 }
