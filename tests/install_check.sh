@@ -13,7 +13,7 @@ fail() { echo "install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/zorvex share/zorvex/res/ZORVEX.RC share/applications/zorvex.desktop \
-         share/metainfo/zorvex.metainfo.xml share/man/man6/zorvex.6 \
+         share/metainfo/zorvex.metainfo.xml share/man/man6/zorvex.6.gz share/doc/zorvex/copyright \
          share/icons/hicolor/16x16/apps/zorvex.png share/icons/hicolor/256x256/apps/zorvex.png; do
   [[ -e "$work/prefix/$f" ]] || fail "no $f"
 done
