@@ -210,6 +210,7 @@ constexpr size_t k_cached_lines = 96;
 std::vector<Line> lines;
 uint64_t line_clock = 0;
 bool lines_cached = true;
+std::vector<TextDrawn>* watch = nullptr;
 
 void forget_lines() {
     for (Line& line : lines) media_texture_free(line.texture);
@@ -410,6 +411,10 @@ int text_line(int size, int bold) { return metric(line_px, size, bold); }
 void text_draw(MediaRenderer* renderer, float x, float y, const char* str, int size, int bold,
                int r, int g, int b) {
     if (!str) return;
+    if (watch && *str) {
+        watch->push_back({str, {{static_cast<int>(x), static_cast<int>(y), text_width(str, size, bold),
+                                 text_line(size, bold)}}});
+    }
     draw_chars(renderer, x, y, str, std::strlen(str), size, bold, r, g, b);
 }
 
@@ -467,9 +472,22 @@ void text_block(MediaRenderer* renderer, float x, float y, float max_width, cons
     if (!str) return;
     const WidthContext context{face_index(bold), size_index(size)};
     const int h = context.face < 0 ? k_fallback_px : std::max(1, text_line(size, bold));
+    TextDrawn* seen = nullptr;
+    if (watch) {
+        watch->push_back({str, {}});
+        seen = &watch->back();
+    }
     for (const TextSpan& line : text_wrap(str, max_width, block_char_width, &context)) {
         draw_chars(renderer, x, y, str + line.start, static_cast<size_t>(line.length), size, bold,
                    r, g, b);
+        if (seen && line.length > 0) {
+            int w = 0;
+            const size_t end = static_cast<size_t>(line.start + line.length);
+            for (size_t i = static_cast<size_t>(line.start); i < end;) {
+                w += block_char_width(utf8_next(str, end, &i), &context);
+            }
+            seen->lines.push_back({static_cast<int>(x), static_cast<int>(y), w, h});
+        }
         y += static_cast<float>(h);
     }
 }
@@ -485,6 +503,8 @@ void text_use_default_fonts() {
     replaced_path[0].clear();
     replaced_path[1].clear();
 }
+
+void text_watch(std::vector<TextDrawn>* out) { watch = out; }
 
 void text_cache_lines(bool on) {
     lines_cached = on;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct MediaRenderer;
@@ -40,6 +41,19 @@ std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth 
 // system places back.
 void text_use_fonts(const char* regular, const char* bold);
 void text_use_default_fonts();
+
+// What one text_draw or text_block call drew, for the checks that every
+// text keeps to its box: each line's box (pen start, top, advance width,
+// line height) in the renderer's coordinates.
+struct TextBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+struct TextDrawn {
+    std::string text;
+    std::vector<TextBox> lines;
+};
+// While set, every text_draw and text_block call is added to *out; null stops it.
+void text_watch(std::vector<TextDrawn>* out);
 
 // Whole lines are kept as textures and drawn in one copy (the default); off,
 // every letter is drawn by itself. The two give the same picture.

@@ -9,11 +9,13 @@ namespace {
 
 constexpr int k_label_size = 9;
 constexpr int k_button_grey = 192;
+std::vector<UiRect>* watch = nullptr;
 
 }  // namespace
 
 void ui_box(MediaRenderer* renderer, int x, int y, int w, int h, int r, int g, int b) {
     if (!renderer) return;
+    if (watch) watch->push_back({x, y, w, h});
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     media_draw_color(renderer, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
@@ -22,6 +24,8 @@ void ui_box(MediaRenderer* renderer, int x, int y, int w, int h, int r, int g, i
     media_draw_color(renderer, 0, 0, 0, 255);
     media_outline_rect(renderer, fx, fy, fw, fh);
 }
+
+void ui_watch(std::vector<UiRect>* out) { watch = out; }
 
 void ui_button(MediaRenderer* renderer, int x, int y, int w, int h, const char* label,
                bool emphasised) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct MediaRenderer;
 
@@ -13,6 +14,13 @@ void ui_box(MediaRenderer* renderer, int x, int y, int w, int h, int r, int g, i
 // an emphasised (default) button gets a second outline just inside.
 void ui_button(MediaRenderer* renderer, int x, int y, int w, int h, const char* label,
                bool emphasised);
+
+// While set, every box and button drawn is added to *out (for the checks
+// that texts keep to their boxes); null stops it.
+struct UiRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+void ui_watch(std::vector<UiRect>* out);
 
 // True when (px, py) lies on the rectangle: left and top edges included,
 // right and bottom excluded.
