@@ -2,8 +2,8 @@
 # tools/web configures it with the SDL and FreeType it built for the browser
 # (ZV_WEB_SYSROOT) and a native build that made the resource tree and the
 # bank headers (ZV_NATIVE_BUILD); it gives zorvex.js, zorvex.wasm and the
-# preloaded zorvex.data: the resource tree and the two fonts at the paths the
-# program reads them from.
+# preloaded zorvex.data: the resource tree, the translations and the two
+# fonts at the paths the program reads them from.
 set(ZV_WEB_SYSROOT "" CACHE PATH "SDL and FreeType built for the browser")
 set(ZV_NATIVE_BUILD "" CACHE PATH "the native build holding res/ and gen/")
 set(ZV_WEB_FONTS
@@ -21,9 +21,19 @@ target_include_directories(zorvex PRIVATE src ${ZV_NATIVE_BUILD}/gen
                            ${ZV_WEB_SYSROOT}/include/SDL2 ${ZV_WEB_SYSROOT}/include/freetype2)
 target_compile_options(zorvex PRIVATE -Wall -Wextra -Werror -Os)
 
+# The translations beside the tree, as in the build tree, and the pictures
+# of each language inside it; the page's language comes to the program as
+# LANG from the browser.
 set(ZV_WEB_PRELOAD
   "SHELL:--preload-file ${ZV_NATIVE_BUILD}/res@/build/res"
   "SHELL:--exclude-file ${ZV_NATIVE_BUILD}/res/.stamps")
+file(GLOB ZV_WEB_LANG_STAMPS LIST_DIRECTORIES true ${ZV_NATIVE_BUILD}/res/*/.stamps)
+foreach(stamps IN LISTS ZV_WEB_LANG_STAMPS)
+  list(APPEND ZV_WEB_PRELOAD "SHELL:--exclude-file ${stamps}")
+endforeach()
+if(EXISTS ${ZV_NATIVE_BUILD}/locale)
+  list(APPEND ZV_WEB_PRELOAD "SHELL:--preload-file ${ZV_NATIVE_BUILD}/locale@/build/locale")
+endif()
 foreach(font IN LISTS ZV_WEB_FONTS)
   list(APPEND ZV_WEB_PRELOAD "SHELL:--preload-file ${font}@${font}")
 endforeach()
