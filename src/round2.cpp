@@ -388,12 +388,15 @@ int update(Round2* game, int32_t t) {
         game->wave_done = 1;
         return 0;
     }
-    if (static_cast<uint32_t>(t) >= game->next_step) {
+    // Whether the step is due is read from the difference, so the 32-bit
+    // tick may pass its wrap without landing on the step.
+    if (!game->step_clock_started ||
+        round_tick_diff(t, static_cast<int32_t>(game->next_step)) >= 0) {
         const int32_t steps = steps_due(game, t);
         game->step_clock_started = 1;
         game->last_step = t;
         spawn(game);
-        game->next_step = static_cast<uint32_t>(t) + 3;
+        game->next_step = static_cast<uint32_t>(round_tick_add(t, 3));
         scene_run(game->scene, steps);
     }
     round_clock_tick(game->clock);

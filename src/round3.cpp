@@ -163,7 +163,7 @@ Sprite* add_in_front(Round3* game, int image, int32_t x, int32_t y) {
 }
 
 int32_t first_dog_tick(const Round3* game, int32_t now) {
-    return now + k_ticks_per_second * game->first_dog_delay;
+    return round_tick_add(now, k_ticks_per_second * game->first_dog_delay);
 }
 
 // The settings a wave takes from the tables; the Bumblots still to come grow
@@ -533,11 +533,12 @@ void release_cloud(Round3* game) {
 
 // One update at tick t: every third tick the scene runs, after the entries,
 // the dog and its clouds.
+// The 32-bit ticks wrap: which of two is later is read from their difference.
 int once(Round3* game, int32_t t) {
-    if (t >= game->next_run_tick) {
+    if (!game->has_run || round_tick_diff(t, game->next_run_tick) >= 0) {
         int32_t steps = 1;
         if (game->has_run) {
-            const int32_t d = t - game->last_run_tick;
+            const int32_t d = round_tick_diff(t, game->last_run_tick);
             steps = d <= 2 ? 1 : (d > 11 ? 3 : d / 3);
         }
         game->last_run_tick = t;
@@ -545,9 +546,9 @@ int once(Round3* game, int32_t t) {
 
         spawn_bumblot(game);
 
-        if (t >= game->next_dog_tick) {
+        if (round_tick_diff(t, game->next_dog_tick) >= 0) {
             if (game->dogs == 0 && game->bumblots_left > 1 && game->dog_rows != 0) add_dog(game);
-            game->next_dog_tick = t + k_ticks_per_second * game->dog_interval;
+            game->next_dog_tick = round_tick_add(t, k_ticks_per_second * game->dog_interval);
         }
 
         if (game->dogs > 0) {
@@ -558,7 +559,7 @@ int once(Round3* game, int32_t t) {
             }
         }
 
-        game->next_run_tick = t + k_run_every;
+        game->next_run_tick = round_tick_add(t, k_run_every);
         scene_run(game->scene, steps);
     }
 
@@ -752,10 +753,8 @@ void round3_click(Round3* game) {
 int round3_pump(Round3* game) {
     if (!game) return 0;
     if (game->game_over) return 1;
-    const int32_t t = scene_tick_of(clock_ms());
-    if (game->pump_started && t <= game->last_pump_tick) return 0;
-    game->pump_started = 1;
-    game->last_pump_tick = t;
+    int32_t t = 0;
+    if (!round_pump_due(game->last_pump_tick, game->pump_started, &t)) return 0;
     if (game->wave_done) return 0;
     return update(game, t);
 }
@@ -764,8 +763,10 @@ int round3_timer(Round3* game) {
     if (!game) return 0;
     // The stepped clock starts at the game's creation, so the first dog
     // counts from there on this clock too.
-    if (game->step_ticks == 0 && !game->pump_started) game->next_dog_tick = first_dog_tick(game, 0);
-    const int32_t t = ++game->step_ticks;
+    if (game->step_ticks == 0 && !game->has_run && !game->pump_started) {
+        game->next_dog_tick = first_dog_tick(game, 0);
+    }
+    const int32_t t = game->step_ticks = round_tick_add(game->step_ticks, 1);
     if (game->game_over) return 1;
     if (game->wave_done) return 0;
     return update(game, t);

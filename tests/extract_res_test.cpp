@@ -3,6 +3,7 @@
 // carry them, incremental rebuilds, error reports, contact sheets, sound
 // recipes, and a check of the real resource tree.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,123 @@ TEST(DrawingKit, ScriptErrorsNameTheirLine) {
         EXPECT_EQ(err.line, c.line) << c.script << art_error_text(err);
         EXPECT_NE(err.text.find(c.words), std::string::npos) << c.script << art_error_text(err);
     }
+}
+
+// Bresenham's stepping as the kit has always drawn a line, one step after
+// the other, in 64 bits: what the jump to the visible steps must match.
+ArtImage stepped_line(int32_t w, int32_t h, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int thick) {
+    ArtImage img = art_blank(w, h, k_art_outside);
+    const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
+    const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int lo = -(thick - 1) / 2, hi = thick / 2;
+    for (int64_t e = dx + dy;;) {
+        for (int ty = lo; ty <= hi; ++ty)
+            for (int tx = lo; tx <= hi; ++tx) art_plot(img, x0 + tx, y0 + ty, 14);
+        if (x0 == x1 && y0 == y1) break;
+        const int64_t e2 = 2 * e;
+        if (e2 >= dy) {
+            e += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            e += dx;
+            y0 += sy;
+        }
+    }
+    return img;
+}
+
+// A line draws the pixels of plain step-by-step stepping, also where most of
+// it lies far off the canvas and only its visible steps are worked out.
+TEST(DrawingKit, LinesDrawTheSteppedPixelsWhereverTheyStart) {
+    std::mt19937 rng(23);
+    auto coord = [&](int64_t span) { return static_cast<int64_t>(rng() % (2 * span + 1)) - span; };
+    for (int round = 0; round < 3000; ++round) {
+        // Mostly near the canvas, some from far outside it.
+        const int64_t span = round % 10 == 0 ? 200000 : 40;
+        const int64_t x0 = coord(span), y0 = coord(span), x1 = coord(40), y1 = coord(40);
+        const int thick = 1 + static_cast<int>(rng() % 4);
+        ArtImage img = art_blank(24, 16, k_art_outside);
+        art_line(img, x0, y0, x1, y1, 14, thick);
+        ASSERT_EQ(as_text(img), as_text(stepped_line(24, 16, x0, y0, x1, y1, thick)))
+            << x0 << "," << y0 << " to " << x1 << "," << y1 << " thick " << thick;
+    }
+}
+
+// Every value the kit accepts is drawn in bounded time and without overflow,
+// however far it reaches: lines and polygons across a billion pixels, origins
+// and repeats that move everything past 32 bits, the largest rounded corners
+// and rings.
+TEST(DrawingKit, FarAwayCoordinatesDrawOnlyTheirVisiblePart) {
+    struct Case {
+        const char* script;
+        const char* want;  // empty: only that it draws
+    };
+    const Case cases[] = {
+        {"canvas 16 16\npoly t 1 6 14 6 12 999999999 3 8\n", ""},
+        {"canvas 6 3\nline -1000000000 1 1000000000 1 k\n", "......\nkkkkkk\n......\n"},
+        {"canvas 5 5\nline -1000000000 -1000000000 1000000000 1000000000 k\n",
+         "k....\n.k...\n..k..\n...k.\n....k\n"},
+        {"canvas 4 4\nline 1000000000 -1000000000 -1000000000 1000000000 k 256\n", "kkkk\nkkkk\nkkkk\nkkkk\n"},
+        {"canvas 4 2\norigin -1000000000 -1000000000\nline 1000000000 1000000000 -1000000000 0 k\n", ""},
+        {"canvas 4 2\nrepeat 10000 1000000000 1000000000 line 0 0 1000000000 -1000000000 k 3\n", ""},
+        {"canvas 4 2\nrepeat 10000 -1000000000 0 poly k 0 0 1000000000 1 -1000000000 1\n", ""},
+        {"canvas 4 2\nrepeat 10000 1000000000 0 rect -1000000000 0 1000000000 1 k\n", ""},
+        {"canvas 4 4\nround -1000000000 -1000000000 1000000000 1000000000 1000000000 k\n", ""},
+        {"canvas 4 4\nring 1000000000 0 1000000000 -1000000000 k 1000000000\n", ""},
+        {"canvas 4 4\nframe -1000000000 0 1000000000 1000000000 k 1000000000\n", ""},
+        {"canvas 4 4\nrepeat 10000 1000000000 0 dot -1000000000 0 k\n", ""},
+        {"canvas 4 4\nrepeat 10000 1000000000 0 fill 1000000000 0 k\n", ""},
+        {"canvas 4 4\nrepeat 10000 1000000000 0 copy 0 0 4 4 1000000000 1000000000\n", ""},
+    };
+    for (const Case& c : cases) {
+        ArtImage img;
+        ArtError err;
+        ASSERT_TRUE(parse_script(c.script, img, err)) << c.script << art_error_text(err);
+        if (c.want[0]) {
+            EXPECT_EQ(as_text(img), c.want) << c.script;
+        }
+    }
+}
+
+// What would only take longer than anyone waits is refused with its line: a
+// line thicker than 256, repeats inside repeats past a million, stamps inside
+// repeats past 20000 files; a pipe where a stamped file should be is never
+// read.
+TEST(DrawingKit, EndlessWorkIsRefused) {
+    Scratch s;
+    s.put("dot.px", "k\n");
+    s.put("many.draw", "canvas 2 2\nrepeat 200 0 0 stamp dot.px 0 0\n");
+    ASSERT_EQ(::mkfifo((s.dir / "art" / "pipe.px").c_str(), 0600), 0);
+    struct Case {
+        const char* script;
+        int line;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"canvas 4 4\nline 0 0 3 3 k 257\n", 2, "at most 256 pixels thick"},
+        {"canvas 4 4\nrepeat 1000 0 0 repeat 1001 0 0 dot 0 0 k\n", 2, "more than 1000000 times"},
+        {"canvas 4 4\n\nrepeat 200 0 0 stamp many.draw 0 0\n", 0, "too often"},  // inside many.draw
+        {"canvas 4 4\nstamp pipe.px 0 0\n", 2, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        ArtSources src;
+        ArtImage img;
+        ArtError err;
+        EXPECT_FALSE(art_parse_script(src, c.script, "test.draw", s.dir / "art", {}, img, err)) << c.script;
+        if (c.line) {
+            EXPECT_EQ(err.line, c.line) << c.script << art_error_text(err);
+        } else {
+            EXPECT_GT(err.line, 0) << art_error_text(err);
+        }
+        EXPECT_NE(err.text.find(c.words), std::string::npos) << c.script << art_error_text(err);
+    }
+    ArtSources src;
+    ArtImage img;
+    ArtError err;
+    EXPECT_TRUE(art_parse_script(src, "canvas 4 4\nrepeat 1000 0 0 repeat 1000 0 0 dot 0 0 k\n", "test.draw",
+                                 s.dir / "art", {}, img, err))
+        << art_error_text(err);
 }
 
 // The columns and rows a figure's ink spans.

@@ -1110,6 +1110,33 @@ TEST_F(Round2Test, PumpStepsTheSceneOncePerThreeTicksCatchingUpByThree) {
     }
     EXPECT_LT(game->last_tick, 0) << "the tick has wrapped";
 
+    // Across the unsigned wrap at 2^32, also when the tick jumps past the
+    // step that was due on the last tick before it (4294967295).
+    fresh_game();
+    game->max_walkers = 0;
+    round2_set_cursor(game, 480);
+    TestClock::ms = 17ull * ((1ull << 32) - 4);
+    round2_pump(game);  // the player is still fresh
+    ASSERT_EQ(game->next_step, 0xFFFFFFFFu);
+    const uint64_t landings[] = {1, 4, 7};  // ticks after the wrap
+    for (size_t i = 0; i < std::size(landings); ++i) {
+        TestClock::ms = 17ull * ((1ull << 32) + landings[i]);
+        round2_pump(game);
+        EXPECT_EQ(game->player->x, (512 - player_w) / 2 + 8 * static_cast<int>(i + 1)) << landings[i];
+    }
+
+    // The timer's count across both wraps: a step every third call exactly.
+    for (const int32_t start : {INT32_MAX - 16, -16}) {
+        fresh_game();
+        game->max_walkers = 0;
+        round2_set_cursor(game, 480);
+        game->test_steps = start;
+        const int32_t from = game->player->x;
+        for (int i = 0; i < 31; ++i) round2_timer(game);
+        EXPECT_EQ(game->player->x, from + 8 * 10) << "steps at calls 1, 4, ... 31 from " << start
+                                                  << "; the first is fresh";
+    }
+
     // Without the media clock: one step per three calls of the timer.
     fresh_game();
     game->max_walkers = 0;

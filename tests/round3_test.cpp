@@ -1248,6 +1248,58 @@ TEST_F(Round3Test, PumpCountsMediaTicksAndRunsTheSceneEveryThird) {
     }
 }
 
+// The 32-bit ticks wrap at 2^31 (signed) and 2^32: the scene runs every
+// third tick and the dog comes on time across either wrap, whether the media
+// clock or the game's own count of steps drives it.
+TEST_F(Round3Test, TheTicksKeepTheirRhythmAcrossBothWraps) {
+    for (const uint64_t wrap : {uint64_t{1} << 31, uint64_t{1} << 32}) {
+        SCOPED_TRACE(wrap);
+        const uint64_t start = wrap - 10;
+        TestClock::ms = 17 * start;
+        renew();
+        const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(start + 300));
+        EXPECT_EQ(game->next_dog_tick, due);
+        game->bumblots_left = 99;
+        game->max_bumblots = 0;
+        int32_t last_run = 0;
+        int runs = 0;
+        for (uint64_t tick = start; tick <= start + 320; ++tick) {
+            TestClock::ms = 17 * tick;
+            const int32_t before = game->last_run_tick;
+            round3_pump(game);
+            if (game->last_run_tick != before || tick == start) {
+                if (runs > 0) {
+                    ASSERT_EQ(round_tick_diff(game->last_run_tick, last_run), 3) << tick;
+                }
+                last_run = game->last_run_tick;
+                ++runs;
+            }
+            ASSERT_EQ(game->dogs, tick - start >= 300 ? 1 : 0) << "tick " << tick - start << " after the start";
+        }
+        EXPECT_EQ(runs, 107);
+
+        // The game's own count of steps from just before the wrap.
+        renew();
+        round3_timer(game);
+        game->bumblots_left = 99;
+        game->max_bumblots = 0;
+        game->step_ticks = static_cast<int32_t>(static_cast<uint32_t>(start));
+        game->last_run_tick = round_tick_add(game->step_ticks, -2);
+        game->next_run_tick = round_tick_add(game->step_ticks, 1);
+        game->next_dog_tick = static_cast<int32_t>(static_cast<uint32_t>(start + 30));
+        runs = 0;
+        for (int i = 1; i <= 33; ++i) {
+            const int32_t before = game->last_run_tick;
+            round3_timer(game);
+            const bool ran = game->last_run_tick != before;
+            EXPECT_EQ(ran, i % 3 == 1) << "step " << i;
+            runs += ran;
+            EXPECT_EQ(game->dogs, i >= 31 ? 1 : 0) << "step " << i;
+        }
+        EXPECT_EQ(runs, 11);
+    }
+}
+
 TEST_F(Round3Test, HeadsUpValues) {
     RoundStatus status;
     std::memset(&status, 0x55, sizeof status);

@@ -63,7 +63,13 @@ struct ArtSources {
     int depth = 0;
 };
 
+// The largest source file read; a device or a pipe is never read at all.
+constexpr uintmax_t k_art_max_file = uintmax_t{64} << 20;
+
 inline bool art_read_file(const fs::path& path, std::string& out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > k_art_max_file || ec)
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -153,7 +159,9 @@ inline size_t art_at(const ArtImage& img, int32_t x, int32_t y) {
     return static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x);
 }
 
-inline void art_plot(ArtImage& img, int32_t x, int32_t y, int colour) {
+// Coordinates on the way to the canvas: a source's numbers less its origin,
+// far beyond 32 bits after a long repeat, are kept exact in 64 bits.
+inline void art_plot(ArtImage& img, int64_t x, int64_t y, int colour) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return;
     size_t i = art_at(img, x, y);
@@ -212,7 +220,7 @@ inline ArtImage art_turned(const ArtImage& src, const ArtTurn& t) {
 }
 
 // Copies the figure of src onto dst at (x, y); outside pixels leave dst as it is.
-inline void art_stamp(ArtImage& dst, const ArtImage& src, int32_t x, int32_t y) {
+inline void art_stamp(ArtImage& dst, const ArtImage& src, int64_t x, int64_t y) {
     for (int32_t sy = 0; sy < src.height; ++sy)
         for (int32_t sx = 0; sx < src.width; ++sx) {
             size_t i = art_at(src, sx, sy);
@@ -221,11 +229,11 @@ inline void art_stamp(ArtImage& dst, const ArtImage& src, int32_t x, int32_t y) 
         }
 }
 
-inline ArtImage art_crop(const ArtImage& src, int32_t x, int32_t y, int32_t w, int32_t h) {
+inline ArtImage art_crop(const ArtImage& src, int64_t x, int64_t y, int32_t w, int32_t h) {
     ArtImage out = art_blank(w, h, k_art_outside);
     for (int32_t oy = 0; oy < h; ++oy)
         for (int32_t ox = 0; ox < w; ++ox) {
-            int32_t sx = x + ox, sy = y + oy;
+            const int64_t sx = x + ox, sy = y + oy;
             if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height)
                 continue;
             out.index[art_at(out, ox, oy)] = src.index[art_at(src, sx, sy)];
@@ -432,11 +440,18 @@ inline bool art_blame_missing(ArtError& err, const fs::path& wanted, const std::
 bool art_render_file(ArtSources& src, const fs::path& path, const std::vector<int>& args,
                      ArtImage& out, ArtError& err);
 
+// The most source files one output may read, counting every stamp.
+constexpr size_t k_art_max_loads = 20000;
+
+// The most times one command may be drawn through repeats inside repeats.
+constexpr int64_t k_art_max_repeats = 1000000;
+
 // The state of one script being drawn.
 struct ArtPen {
     ArtImage img;
-    int ox = 0;  // subtracted from every coordinate (origin and repeats)
-    int oy = 0;
+    int64_t ox = 0;  // subtracted from every coordinate (origin and repeats)
+    int64_t oy = 0;
+    int64_t repeats = 1;  // how often the command at hand is drawn, through nested repeats
     std::string file;
     fs::path dir;
     std::vector<int> args;
@@ -448,73 +463,97 @@ inline bool art_inside_ellipse(double dx, double dy, double rx, double ry) {
     return (dx * dx) / (ex * ex) + (dy * dy) / (ey * ey) <= 1.0;
 }
 
-inline void art_fill_ellipse(ArtImage& img, int cx, int cy, int rx, int ry, int colour, int hole) {
-    for (int y = std::max(cy - ry - 1, 0); y <= std::min(cy + ry + 1, img.height - 1); ++y)
-        for (int x = std::max(cx - rx - 1, 0); x <= std::min(cx + rx + 1, img.width - 1); ++x) {
-            if (!art_inside_ellipse(x - cx, y - cy, rx, ry))
+inline void art_fill_ellipse(ArtImage& img, int64_t cx, int64_t cy, int64_t rx, int64_t ry, int colour,
+                             int64_t hole) {
+    const int64_t top = std::max<int64_t>(cy - ry - 1, 0), bottom = std::min<int64_t>(cy + ry + 1, img.height - 1);
+    const int64_t left = std::max<int64_t>(cx - rx - 1, 0), right = std::min<int64_t>(cx + rx + 1, img.width - 1);
+    for (int64_t y = top; y <= bottom; ++y)
+        for (int64_t x = left; x <= right; ++x) {
+            const double dx = static_cast<double>(x - cx), dy = static_cast<double>(y - cy);
+            if (!art_inside_ellipse(dx, dy, static_cast<double>(rx), static_cast<double>(ry)))
                 continue;
             if (hole > 0 && rx - hole >= 0 && ry - hole >= 0 &&
-                art_inside_ellipse(x - cx, y - cy, rx - hole, ry - hole))
+                art_inside_ellipse(dx, dy, static_cast<double>(rx - hole), static_cast<double>(ry - hole)))
                 continue;
             art_plot(img, x, y, colour);
         }
 }
 
-inline void art_fill_round(ArtImage& img, int x, int y, int w, int h, int r, int colour) {
-    r = std::max(0, std::min(r, std::min(w, h) / 2));
-    for (int py = std::max(y, 0); py < std::min(y + h, img.height); ++py)
-        for (int px = std::max(x, 0); px < std::min(x + w, img.width); ++px) {
-            double cx = std::clamp<double>(px + 0.5, x + r, x + w - r);
-            double cy = std::clamp<double>(py + 0.5, y + r, y + h - r);
+inline void art_fill_round(ArtImage& img, int64_t x, int64_t y, int64_t w, int64_t h, int64_t r, int colour) {
+    r = std::max<int64_t>(0, std::min(r, std::min(w, h) / 2));
+    const double rr = static_cast<double>(r) * static_cast<double>(r) + 0.25;
+    for (int64_t py = std::max<int64_t>(y, 0); py < std::min<int64_t>(y + h, img.height); ++py)
+        for (int64_t px = std::max<int64_t>(x, 0); px < std::min<int64_t>(x + w, img.width); ++px) {
+            double cx = std::clamp<double>(px + 0.5, static_cast<double>(x + r), static_cast<double>(x + w - r));
+            double cy = std::clamp<double>(py + 0.5, static_cast<double>(y + r), static_cast<double>(y + h - r));
             double dx = px + 0.5 - cx, dy = py + 0.5 - cy;
-            if (dx * dx + dy * dy <= r * r + 0.25)
+            if (dx * dx + dy * dy <= rr)
                 art_plot(img, px, py, colour);
         }
 }
 
-inline void art_line(ArtImage& img, int x0, int y0, int x1, int y1, int colour, int thick) {
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, e = dx + dy;
-    int lo = -(thick - 1) / 2, hi = thick / 2;
-    for (;;) {
-        for (int ty = lo; ty <= hi; ++ty)
-            for (int tx = lo; tx <= hi; ++tx)
-                art_plot(img, x0 + tx, y0 + ty, colour);
-        if (x0 == x1 && y0 == y1)
-            break;
-        int e2 = 2 * e;
-        if (e2 >= dy) {
-            e += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            e += dx;
-            y0 += sy;
-        }
+// The thickest line a source may draw.
+constexpr int k_art_max_thickness = 256;
+
+// A line of `thick` pixels, stepped as Bresenham's: each step moves along the
+// longer axis, and along the shorter one where the error term says. Only the
+// steps whose square can reach the canvas are drawn, each found directly from
+// its number, so a line from far away costs no more than its visible part.
+inline void art_line(ArtImage& img, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int colour, int thick) {
+    thick = std::clamp(thick, 1, k_art_max_thickness);
+    const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int64_t lo = -(thick - 1) / 2, hi = thick / 2;
+    const bool x_major = dx >= dy;
+    const int64_t major = x_major ? dx : dy, minor = x_major ? dy : dx;
+    const int64_t from = x_major ? x0 : y0, step = x_major ? sx : sy;
+    const int64_t size = x_major ? img.width : img.height;
+    // Step j puts the longer axis at from + step * j; its square reaches the
+    // canvas there when that lies within [-hi, size - 1 - lo].
+    int64_t first = step > 0 ? -hi - from : from - (size - 1 - lo);
+    int64_t last = step > 0 ? size - 1 - lo - from : from + hi;
+    first = std::max<int64_t>(first, 0);
+    last = std::min(last, major);
+    for (int64_t j = first; j <= last; ++j) {
+        // How far the shorter axis has moved after j steps.
+        const int64_t m = major == 0 ? 0
+                                     : static_cast<int64_t>((static_cast<__int128>(2) * j * minor + major) /
+                                                            (static_cast<__int128>(2) * major));
+        const int64_t px = x_major ? x0 + sx * j : x0 + sx * m;
+        const int64_t py = x_major ? y0 + sy * m : y0 + sy * j;
+        const int64_t top = std::max(lo, -py), bottom = std::min<int64_t>(hi, img.height - 1 - py);
+        const int64_t left = std::max(lo, -px), right = std::min<int64_t>(hi, img.width - 1 - px);
+        for (int64_t ty = top; ty <= bottom; ++ty)
+            for (int64_t tx = left; tx <= right; ++tx)
+                art_plot(img, px + tx, py + ty, colour);
     }
 }
 
-inline void art_fill_polygon(ArtImage& img, const std::vector<int>& pts, int colour) {
+inline void art_fill_polygon(ArtImage& img, const std::vector<int64_t>& pts, int colour) {
     size_t n = pts.size() / 2;
-    int top = pts[1], bottom = pts[1];
+    int64_t top = pts[1], bottom = pts[1];
     for (size_t i = 0; i < n; ++i) {
         top = std::min(top, pts[2 * i + 1]);
         bottom = std::max(bottom, pts[2 * i + 1]);
     }
-    for (int y = std::max(top, 0); y <= std::min(bottom, img.height - 1); ++y) {
-        double sy = y + 0.5;
+    const auto at = [&](size_t i) { return static_cast<double>(pts[i]) + 0.5; };
+    for (int64_t y = std::max<int64_t>(top, 0); y <= std::min<int64_t>(bottom, img.height - 1); ++y) {
+        double sy = static_cast<double>(y) + 0.5;
         std::vector<double> xs;
         for (size_t i = 0; i < n; ++i) {
-            double x0 = pts[2 * i] + 0.5, y0 = pts[2 * i + 1] + 0.5;
-            double x1 = pts[2 * ((i + 1) % n)] + 0.5, y1 = pts[2 * ((i + 1) % n) + 1] + 0.5;
+            double x0 = at(2 * i), y0 = at(2 * i + 1);
+            double x1 = at(2 * ((i + 1) % n)), y1 = at(2 * ((i + 1) % n) + 1);
             if ((y0 <= sy && y1 > sy) || (y1 <= sy && y0 > sy))
                 xs.push_back(x0 + (sy - y0) * (x1 - x0) / (y1 - y0));
         }
         std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            for (int x = static_cast<int>(std::max(std::ceil(xs[i] - 0.5), 0.0));
-                 x <= static_cast<int>(std::min(std::floor(xs[i + 1] - 0.5), img.width - 1.0)); ++x)
+        // The span is cut to the canvas before it becomes a whole number.
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const double left = std::max(std::ceil(xs[i] - 0.5), 0.0);
+            const double right = std::min(std::floor(xs[i + 1] - 0.5), img.width - 1.0);
+            for (int64_t x = static_cast<int64_t>(left); static_cast<double>(x) <= right; ++x)
                 art_plot(img, x, y, colour);
+        }
     }
     // Edges too, so that thin shapes keep every corner.
     for (size_t i = 0; i < n; ++i)
@@ -522,7 +561,7 @@ inline void art_fill_polygon(ArtImage& img, const std::vector<int>& pts, int col
                  pts[2 * ((i + 1) % n) + 1], colour, 1);
 }
 
-inline void art_flood(ArtImage& img, int x, int y, int colour) {
+inline void art_flood(ArtImage& img, int64_t x, int64_t y, int colour) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return;
     size_t start = art_at(img, x, y);
@@ -590,7 +629,7 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
     };
     int c = 0;
     ArtImage& img = pen.img;
-    const int ox = pen.ox, oy = pen.oy;
+    const int64_t ox = pen.ox, oy = pen.oy;
 
     if (cmd == "canvas")
         return fail("canvas may only be the first command");
@@ -607,9 +646,9 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         int t = 1;
         if (cmd == "frame" && w.size() > 6 && !art_number(w[6], pen.args, t))
             return usage("frame X Y W H COLOUR [THICKNESS]");
-        int x = n[0] - ox, y = n[1] - oy;
-        for (int py = std::max(y, 0); py < std::min(y + n[3], img.height); ++py)
-            for (int px = std::max(x, 0); px < std::min(x + n[2], img.width); ++px) {
+        const int64_t x = n[0] - ox, y = n[1] - oy;
+        for (int64_t py = std::max<int64_t>(y, 0); py < std::min<int64_t>(y + n[3], img.height); ++py)
+            for (int64_t px = std::max<int64_t>(x, 0); px < std::min<int64_t>(x + n[2], img.width); ++px) {
                 bool edge = px < x + t || py < y + t || px >= x + n[2] - t || py >= y + n[3] - t;
                 if (cmd == "rect" || edge)
                     art_plot(img, px, py, c);
@@ -646,9 +685,10 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
             return fail("poly needs three or more points (X Y pairs)");
         if (!nums(2, w.size() - 2))
             return usage("poly COLOUR X1 Y1 X2 Y2 X3 Y3 ...");
-        for (size_t i = 0; i < n.size(); ++i)
-            n[i] -= (i % 2 == 0) ? ox : oy;
-        art_fill_polygon(img, n, c);
+        std::vector<int64_t> points(n.begin(), n.end());
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] -= (i % 2 == 0) ? ox : oy;
+        art_fill_polygon(img, points, c);
         return true;
     }
     if (cmd == "line") {
@@ -657,6 +697,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         int t = 1;
         if (w.size() > 6 && !art_number(w[6], pen.args, t))
             return usage("line X1 Y1 X2 Y2 COLOUR [THICKNESS]");
+        if (t > k_art_max_thickness)
+            return fail("a line is at most " + std::to_string(k_art_max_thickness) + " pixels thick");
         art_line(img, n[0] - ox, n[1] - oy, n[2] - ox, n[3] - oy, c, std::max(t, 1));
         return true;
     }
@@ -733,6 +775,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         // of the stamped script.
         size_t steps = cmd == "tile" ? std::min<size_t>(2, numbers.size()) : 0;
         std::vector<int> args(numbers.begin() + static_cast<long>(steps), numbers.end());
+        if (pen.src->paths.size() >= k_art_max_loads)
+            return fail("sources stamp each other too often");
         ArtImage piece;
         if (!art_render_file(*pen.src, pen.dir / w[1], args, piece, err))
             return art_blame_missing(err, pen.dir / w[1], pen.file, line);
@@ -818,8 +862,8 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         }
         if (!art_set_line(words, n[2], bold, set, why))
             return fail(why);
-        const int left = n[0] - ox - (align == 1 ? set.advance / 2 : align == 2 ? set.advance : 0);
-        const int top = n[1] - oy;
+        const int64_t left = n[0] - ox - (align == 1 ? set.advance / 2 : align == 2 ? set.advance : 0);
+        const int64_t top = n[1] - oy;
         for (const auto& [x, y] : set.ink) {
             if (left + x < 0 || top + y < 0 || left + x >= img.width || top + y >= img.height)
                 return fail("the text runs off the canvas: \"" + words + "\"");
@@ -839,19 +883,26 @@ inline bool art_command(ArtPen& pen, const std::vector<std::string>& w, int line
         int count = n[0], sx = n[1], sy = n[2];
         if (count < 0 || count > 10000)
             return fail("repeat count out of range");
-        int keep_x = pen.ox, keep_y = pen.oy;
+        if (pen.repeats * count > k_art_max_repeats)
+            return fail("repeats inside repeats draw more than " + std::to_string(k_art_max_repeats) +
+                        " times");
+        const int64_t outer = pen.repeats;
+        pen.repeats = outer * std::max(count, 1);
+        const int64_t keep_x = pen.ox, keep_y = pen.oy;
         for (int i = 0; i < count; ++i) {
-            pen.ox = keep_x - i * sx;
-            pen.oy = keep_y - i * sy;
+            pen.ox = keep_x - int64_t{i} * sx;
+            pen.oy = keep_y - int64_t{i} * sy;
             size_t dummy = at;
             if (!art_command(pen, inner, line, lines, dummy, err)) {
                 pen.ox = keep_x;
                 pen.oy = keep_y;
+                pen.repeats = outer;
                 return false;
             }
         }
         pen.ox = keep_x;
         pen.oy = keep_y;
+        pen.repeats = outer;
         return true;
     }
     return fail("unknown command '" + cmd + "'");
@@ -958,6 +1009,12 @@ inline bool art_render_file(ArtSources& src, const fs::path& path, const std::ve
                             ArtImage& out, ArtError& err) {
     if (src.depth > 16) {
         err = {path.lexically_normal().string(), 0, "sources stamp each other too deeply"};
+        return false;
+    }
+    // Stamps inside repeats inside stamps multiply; past this many files the
+    // output would take longer than anyone waits.
+    if (src.paths.size() >= k_art_max_loads) {
+        err = {path.lexically_normal().string(), 0, "sources stamp each other too often"};
         return false;
     }
     std::string text;
