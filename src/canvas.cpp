@@ -1,5 +1,8 @@
 #include "canvas.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "media.h"
 #include "pic.h"
 
@@ -22,5 +25,17 @@ bool canvas_texture_update(MediaTexture* texture, const Picture* canvas) {
 bool canvas_texture_update_at(MediaTexture* texture, int x, int y, const Picture* canvas) {
     if (!texture || !canvas || !canvas->pixels) return false;
     return media_texture_update_rect(texture, x, y, canvas->width, canvas->height, canvas->pixels,
+                                     canvas->width * 4);
+}
+
+bool canvas_texture_update_part(MediaTexture* texture, int x, int y, const Picture* canvas,
+                                const DamageRect& part) {
+    if (!texture || !canvas || !canvas->pixels) return false;
+    if (part.x0 < 0 || part.y0 < 0 || part.x1 > canvas->width || part.y1 > canvas->height ||
+        part.empty()) {
+        return false;
+    }
+    const uint8_t* first = canvas->pixels + (static_cast<size_t>(part.y0) * canvas->width + part.x0) * 4;
+    return media_texture_update_rect(texture, x + part.x0, y + part.y0, part.w(), part.h(), first,
                                      canvas->width * 4);
 }

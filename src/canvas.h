@@ -2,6 +2,8 @@
 // Every screen that paints in software and shows the result uses these.
 #pragma once
 
+#include "damage.h"
+
 struct MediaRenderer;
 struct MediaTexture;
 struct Picture;
@@ -14,3 +16,7 @@ bool canvas_texture_update(MediaTexture* texture, const Picture* canvas);
 // Uploads the canvas into the texture with its top-left corner at (x, y);
 // false on any failure, or when it does not fit.
 bool canvas_texture_update_at(MediaTexture* texture, int x, int y, const Picture* canvas);
+// Uploads the part of the canvas into the texture, the canvas's top-left
+// corner at (x, y); false on any failure, or when the part is not inside it.
+bool canvas_texture_update_part(MediaTexture* texture, int x, int y, const Picture* canvas,
+                                const DamageRect& part);

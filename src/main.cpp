@@ -17,6 +17,7 @@
 #include "input.h"
 #include "intro.h"
 #include "play.h"
+#include "redraw.h"
 #include "scores.h"
 #include "select.h"
 #include "sound.h"
@@ -50,7 +51,7 @@ void finish_frame(Shell& shell) {
         shell.keep_running = false;
         return;
     }
-    media_present(shell.renderer);
+    redraw_present(shell.renderer, shell.changed);
     // Idle screens are paced by the loop's wait instead, and a browser
     // paces every frame itself.
     if (!shell_running_game(shell) || media_loop_paced()) return;
@@ -382,8 +383,29 @@ void shell_update_pointer(Shell& shell) {
 
 namespace {
 
-// Exactly one of: the opening animation, the game, the selection screen.
-// True when what it drew covers the whole frame.
+// The game under the overlays, when it is the base.
+PlayState* base_play(const Shell& shell) {
+    return shell.intro ? nullptr : shell_current_play(shell);
+}
+
+// The base shows the whole game (not only its frame under the boards).
+bool whole_game(const Shell& shell) {
+    return shell.overlay == OVERLAY_NONE || shell.overlay == OVERLAY_GAME_OVER;
+}
+
+// Brings the base up to date and adds what changed of it. Screens that do not
+// tell what changed count as changed everywhere.
+void prepare_base(Shell& shell, Damage* changed) {
+    PlayState* play = base_play(shell);
+    if (play && whole_game(shell)) {
+        play_prepare(play, changed);
+        return;
+    }
+    damage_all(changed);
+}
+
+// Exactly one of: the opening animation, the game, the selection screen, as
+// prepared. True when what it drew covers the whole frame.
 bool draw_base(Shell& shell) {
     if (shell.intro) {
         intro_draw(shell.renderer, shell.intro);
@@ -391,8 +413,8 @@ bool draw_base(Shell& shell) {
     }
     PlayState* play = shell_current_play(shell);
     if (play) {
-        if (shell.overlay == OVERLAY_NONE || shell.overlay == OVERLAY_GAME_OVER) {
-            play_draw(shell.renderer, play);
+        if (whole_game(shell)) {
+            play_render(shell.renderer, play);
         } else {
             play_draw_border(shell.renderer, play);
         }
@@ -450,17 +472,87 @@ void draw_confirm(Shell& shell) {
 
 }  // namespace
 
-void shell_draw(Shell& shell) {
-    sound_tick();
+namespace {
+
+ShellView view_of(const Shell& shell) {
+    ShellView view;
+    view.intro = shell.intro;
+    PlayState* play = base_play(shell);
+    view.play = play;
+    view.select = shell.select;
+    view.overlay = shell.overlay;
+    view.confirm = shell.confirm;
+    view.paused = play_paused(play) != 0;
+    view.game_box = play_overlay_shown(play);
+    view.border_only = play && !whole_game(shell);
+    view.from_selection = shell.boards_from_selection;
+    view.highlight = select_highlight(shell.select);
+    return view;
+}
+
+// The layers over the base, as one drawing for each changed rectangle.
+void draw_layers(Shell& shell) {
+    draw_base(shell);
+    draw_overlay(shell);
+    draw_confirm(shell);
+}
+
+void draw_whole(Shell& shell) {
     // Bars beside a letterboxed frame, and a screen the base leaves open,
     // still need the clear.
     if (!base_covers(shell) || media_letterboxed(shell.renderer)) {
         media_draw_color(shell.renderer, 0, 0, 0, 255);
         media_clear(shell.renderer);
     }
-    draw_base(shell);
-    draw_overlay(shell);
-    draw_confirm(shell);
+    draw_layers(shell);
+}
+
+// Draws the frame once more whole, over the one just drawn by rectangles, and
+// tells whether any pixel differs.
+void check_frame(Shell& shell) {
+    std::vector<uint8_t> by_rects, whole;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    if (!redraw_read(shell.renderer, &by_rects, &w, &h)) return;
+    if (PlayState* play = base_play(shell)) play_repaint_all(play);
+    Damage again = damage_for(k_frame_w, k_frame_h);
+    prepare_base(shell, &again);
+    draw_whole(shell);
+    if (!redraw_read(shell.renderer, &whole, &w2, &h2)) return;
+    int x = 0, y = 0;
+    const int64_t differ = w == w2 && h == h2 ? redraw_differences(by_rects, whole, w, &x, &y) : -1;
+    if (differ != 0) {
+        ++shell.frame_check_failures;
+        media_log("frame check: %lld pixels differ from the whole frame, the first at (%d, %d)",
+                  static_cast<long long>(differ), x, y);
+    }
+    damage_all(&shell.changed);
+}
+
+}  // namespace
+
+bool shell_draw(Shell& shell) {
+    sound_tick();
+    Damage& changed = shell.changed;
+    changed = damage_for(k_frame_w, k_frame_h);
+    prepare_base(shell, &changed);
+    if (shell.overlay != OVERLAY_NONE || shell_box_up(shell)) damage_all(&changed);
+    const ShellView view = view_of(shell);
+    const bool window_changed = media_take_window_changed();
+    if (!shell.interactive || !shell.shown_known || !(view == shell.shown) || window_changed ||
+        !media_present_by_rects(shell.renderer)) {
+        damage_all(&changed);
+    }
+    shell.shown = view;
+    shell.shown_known = true;
+    if (damage_empty(changed)) return false;
+    if (changed.all) {
+        draw_whole(shell);
+        return true;
+    }
+    redraw_rects(shell.renderer, changed, [](void* ctx) { draw_layers(*static_cast<Shell*>(ctx)); },
+                 &shell);
+    if (redraw_checking()) check_frame(shell);
+    return true;
 }
 
 bool shell_frame_unchanged(Shell& shell, uint64_t now, bool events_seen) {
@@ -487,7 +579,10 @@ void shell_frame(Shell& shell) {
         sound_tick();
         return;
     }
-    shell_draw(shell);
+    if (!shell_draw(shell) && shell.interactive) {
+        // Nothing changed: nothing to present, but a game keeps its pace.
+        damage_clear(&shell.changed);
+    }
     finish_frame(shell);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "games.h"
+#include "damage.h"
+#include "frame.h"
 #include "media.h"
 
 struct SelectScreen;
@@ -44,6 +46,22 @@ struct ShellPacer {
 
 constexpr int SHELL_GAMES = k_game_count;  // the registry's games
 
+// What a frame shows beyond what its screens report as changed: when any of
+// it differs from the frame drawn last, the frame is drawn whole.
+struct ShellView {
+    const void* intro = nullptr;
+    const void* play = nullptr;
+    const void* select = nullptr;
+    int overlay = -1;
+    int confirm = -1;
+    bool paused = false;
+    bool game_box = false;     // the between-wave overlay shows a box
+    bool border_only = false;  // the game shows only its frame under the boards
+    bool from_selection = false;
+    int highlight = 0;         // the selection screen's lit panel
+    bool operator==(const ShellView&) const = default;
+};
+
 // Everything that lives for the whole run; made by shell_main, owned by the
 // main loop.
 struct Shell {
@@ -76,6 +94,10 @@ struct Shell {
     uint64_t presented_ms = 0;               // when the last present was
     ShellPacer pacer;
     int asked_game = 0;                      // --game; 0 for none
+    Damage changed = damage_for(k_frame_w, k_frame_h);  // what the last drawn frame redrew
+    ShellView shown;                         // what the last drawn frame showed
+    bool shown_known = false;                // a frame has been drawn
+    int64_t frame_check_failures = 0;        // ZORVEX_CHECK_FRAMES: frames that differed
 };
 
 // The resource root under `dir` (which ends with '/') or one of its first
@@ -130,7 +152,10 @@ bool shell_still_game(const Shell& shell);
 // everywhere else it shows: as a pointing hand over a panel of the
 // selection screen, else as the arrow.
 void shell_update_pointer(Shell& shell);
-void shell_draw(Shell& shell);
+// Draws the frame: whole, or (presenting by rectangles, the same screens up
+// as last time) only where its screens report changes, into shell.changed.
+// False when nothing changed, so there is nothing to present.
+bool shell_draw(Shell& shell);
 // True when the bare selection screen would be presented again just as it was
 // last presented: no event came since (`events_seen`; an uncovered or resized
 // window sends one), no preview or strip has moved on and the last present is

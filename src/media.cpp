@@ -459,6 +459,83 @@ void media_present(MediaRenderer* ren) {
     count_present();
 }
 
+// ---- presenting by rectangles ------------------------------------------------
+// The software renderer draws straight into the window's own surface, which
+// keeps what it shows between frames; only the rectangles that changed are
+// drawn again (the renderer clipped to each) and handed to the window.
+
+namespace {
+bool window_changed = true;
+}  // namespace
+
+bool media_present_by_rects(MediaRenderer* ren) {
+#ifdef __EMSCRIPTEN__
+    (void)ren;
+    return false;  // a browser's canvas keeps nothing between frames
+#else
+    if (!ren || SDL_GetRenderTarget(sdl(ren)) || !SDL_RenderGetWindow(sdl(ren))) return false;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl(ren), &info) != 0 || !info.name ||
+        std::strcmp(info.name, "software") != 0) {
+        return false;
+    }
+    // Scaled by a whole number, a clipped copy draws the very pixels of the
+    // whole one; other scales round differently at the clip's edges.
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(sdl(ren), &sx, &sy);
+    return sx >= 1 && sx == sy && sx == std::floor(sx);
+#endif
+}
+
+void media_clip(MediaRenderer* ren, const MediaRect* rect) {
+    if (!ren) return;
+    if (!rect) {
+        SDL_RenderSetClipRect(sdl(ren), nullptr);
+        return;
+    }
+    const SDL_Rect r{rect->x, rect->y, rect->w, rect->h};
+    SDL_RenderSetClipRect(sdl(ren), &r);
+}
+
+void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count) {
+    if (!ren) return;
+    SDL_Window* win = SDL_RenderGetWindow(sdl(ren));
+    if (!win || count <= 0 || !rects || count > 64) {
+        media_present(ren);
+        return;
+    }
+    SDL_RenderFlush(sdl(ren));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(win, &ww, &wh);
+    SDL_Rect out[64];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const MediaRect& r = rects[i];
+        // At a whole scale both corners land on whole window pixels.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        SDL_RenderLogicalToWindow(sdl(ren), static_cast<float>(r.x), static_cast<float>(r.y), &x0, &y0);
+        SDL_RenderLogicalToWindow(sdl(ren), static_cast<float>(r.x + r.w),
+                                  static_cast<float>(r.y + r.h), &x1, &y1);
+        x0 = std::max(0, x0);
+        y0 = std::max(0, y0);
+        x1 = std::min(ww, x1);
+        y1 = std::min(wh, y1);
+        if (x1 > x0 && y1 > y0) out[n++] = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    if (n == 0) return;
+    if (SDL_UpdateWindowSurfaceRects(win, out, n) != 0) {
+        media_present(ren);
+        return;
+    }
+    count_present();
+}
+
+bool media_take_window_changed() {
+    const bool changed = window_changed;
+    window_changed = false;
+    return changed;
+}
+
 bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, int* h) {
     if (!ren || !rgba || !w || !h) return false;
     int ow = 0, oh = 0;
@@ -820,6 +897,11 @@ bool media_poll_event(MediaEvent* ev) {
         }
         if (!SDL_PollEvent(&e)) return false;
         events_seen = true;
+        // What the window shows may be lost or moved: the next frame is drawn whole.
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
+            e.type == SDL_RENDER_DEVICE_RESET) {
+            window_changed = true;
+        }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             fit_whole_scale(SDL_GetRenderer(SDL_GetWindowFromID(e.window.windowID)));
         }

@@ -95,6 +95,25 @@ void media_fill_rect(MediaRenderer* ren, float x, float y, float w, float h);
 void media_outline_rect(MediaRenderer* ren, float x, float y, float w, float h);
 void media_line(MediaRenderer* ren, float x1, float y1, float x2, float y2);
 void media_present(MediaRenderer* ren);
+
+// ---- presenting by rectangles ------------------------------------------------
+// A rectangle of the logical frame.
+struct MediaRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// True when the renderer draws into the window's own surface, which keeps its
+// picture between frames, at a whole scale: a frame may then be drawn again
+// only where it changed and presented by those rectangles. False with an
+// accelerated renderer (whose back buffer keeps nothing) or in a browser.
+bool media_present_by_rects(MediaRenderer* ren);
+// Limits drawing to the rectangle (null: the whole target again).
+void media_clip(MediaRenderer* ren, const MediaRect* rect);
+// Hands only these rectangles of the drawn frame to the window (a whole
+// present where that cannot be done).
+void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count);
+// True once after the window may have lost or moved what it shows (shown,
+// uncovered, resized, its renderer reset; also before the first frame).
+bool media_take_window_changed();
 // Reads the whole letterboxed picture as R, G, B, A bytes, rows top to bottom,
 // stride 4 * w. Call before presenting.
 bool media_read_pixels(MediaRenderer* ren, std::vector<uint8_t>* rgba, int* w, int* h);

@@ -67,6 +67,10 @@ bool usable(const Picture* pic) {
     return pic && pic->pixels && pic->width > 0 && pic->height > 0;
 }
 
+// The right and bottom ends of where drawing may go: the picture and its limit.
+int32_t right_of(const Picture* pic) { return std::min(pic->width, pic->limit_x1); }
+int32_t bottom_of(const Picture* pic) { return std::min(pic->height, pic->limit_y1); }
+
 inline uint8_t* pixel_at(Picture* pic, int32_t x, int32_t y) {
     return pic->pixels + (static_cast<size_t>(y) * static_cast<size_t>(pic->width) +
                           static_cast<size_t>(x)) * 4u;
@@ -596,7 +600,7 @@ Picture* pic_canvas(int32_t width, int32_t height, int r, int g, int b) {
 
 void pic_fill(Picture* dst, int32_t x, int32_t y, int32_t w, int32_t h, int r, int g, int b) {
     if (!usable(dst)) return;
-    const Clip c = clip_area(x, y, w, h, 0, 0, dst->width, dst->height);
+    const Clip c = clip_area(x, y, w, h, dst->limit_x0, dst->limit_y0, right_of(dst), bottom_of(dst));
     if (c.empty()) return;
     pic_drop_mask_runs(dst);
     const uint32_t colour = pack_rgba(r, g, b);
@@ -615,8 +619,8 @@ void pic_blit(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w,
 void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32_t w, int32_t h,
                    int32_t mode) {
     if (!usable(dst) || !usable(src) || dst == src) return;
-    const Clip c = clip_area(x, y, std::min(w, src->width), std::min(h, src->height), 0, 0,
-                             dst->width, dst->height);
+    const Clip c = clip_area(x, y, std::min(w, src->width), std::min(h, src->height),
+                             dst->limit_x0, dst->limit_y0, right_of(dst), bottom_of(dst));
     if (c.empty()) return;
     pic_drop_mask_runs(dst);
     const size_t pixels = static_cast<size_t>(c.x1 - c.x0);
@@ -644,10 +648,10 @@ void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const
                    int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h) {
     if (!usable(dst) || !usable(src) || !usable(mask) || dst == src || dst == mask) return;
     if (clip_w <= 0 || clip_h <= 0) return;
-    const int64_t left = std::max<int64_t>(0, clip_x);
-    const int64_t top = std::max<int64_t>(0, clip_y);
-    const int64_t right = std::min<int64_t>(dst->width, static_cast<int64_t>(clip_x) + clip_w);
-    const int64_t bottom = std::min<int64_t>(dst->height, static_cast<int64_t>(clip_y) + clip_h);
+    const int64_t left = std::max<int64_t>(dst->limit_x0, clip_x);
+    const int64_t top = std::max<int64_t>(dst->limit_y0, clip_y);
+    const int64_t right = std::min<int64_t>(right_of(dst), static_cast<int64_t>(clip_x) + clip_w);
+    const int64_t bottom = std::min<int64_t>(bottom_of(dst), static_cast<int64_t>(clip_y) + clip_h);
     const Clip c = clip_area(x, y, std::min(src->width, mask->width),
                              std::min(src->height, mask->height), left, top, right, bottom);
     if (c.empty()) return;
@@ -675,6 +679,25 @@ void pic_free(Picture* pic) {
     pic_drop_mask_runs(pic);
     std::free(pic->pixels);
     delete pic;
+}
+
+void pic_limit(Picture* pic, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!pic) return;
+    pic->limit_x0 = std::max(x, 0);
+    pic->limit_y0 = std::max(y, 0);
+    pic->limit_x1 = w > 0 ? static_cast<int32_t>(std::min<int64_t>(int64_t{x} + w, INT32_MAX)) : 0;
+    pic->limit_y1 = h > 0 ? static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, INT32_MAX)) : 0;
+}
+
+void pic_unlimit(Picture* pic) {
+    if (!pic) return;
+    pic->limit_x0 = pic->limit_y0 = 0;
+    pic->limit_x1 = pic->limit_y1 = INT32_MAX;
+}
+
+bool pic_inside(const Picture* pic, int32_t x, int32_t y) {
+    return usable(pic) && x >= pic->limit_x0 && y >= pic->limit_y0 && x < right_of(pic) &&
+           y < bottom_of(pic);
 }
 
 void pic_drop_mask_runs(Picture* pic) {

@@ -2,6 +2,7 @@
 // the canvas operations (fills, copies, transfer modes, masks).
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,11 +21,17 @@ struct PicMaskRuns;
 // Code writing `pixels` directly must do so only on a picture without them
 // (mask_runs null), such as any canvas from pic_canvas: stale runs would make
 // pic_blit_mask follow the old pixels.
+//
+// A picture may carry a drawing limit (pic_limit): every pic_ function that
+// draws into it then stays inside that rectangle as well, so that a painter
+// can repaint one changed area with the same calls that paint the whole.
 struct Picture {
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* pixels = nullptr;
     PicMaskRuns* mask_runs = nullptr;
+    int32_t limit_x0 = 0, limit_y0 = 0;                  // the drawing limit,
+    int32_t limit_x1 = INT32_MAX, limit_y1 = INT32_MAX;  // [x0, x1) x [y0, y1)
 };
 
 // The 16 colours of the format (index -> R, G, B).
@@ -75,6 +82,12 @@ void pic_blit_mode(Picture* dst, int32_t x, int32_t y, const Picture* src, int32
 void pic_blit_mask(Picture* dst, int32_t x, int32_t y, const Picture* src, const Picture* mask,
                    int32_t clip_x, int32_t clip_y, int32_t clip_w, int32_t clip_h);
 void pic_free(Picture* pic);  // null is ignored
+// Keeps drawing into pic inside x <= X < x + w, y <= Y < y + h until
+// pic_unlimit; code writing `pixels` directly asks pic_inside.
+void pic_limit(Picture* pic, int32_t x, int32_t y, int32_t w, int32_t h);
+void pic_unlimit(Picture* pic);
+// Whether (x, y) lies in the picture and inside its drawing limit.
+bool pic_inside(const Picture* pic, int32_t x, int32_t y);
 
 // Records, for each row of pic used as a mask, its spans of white (colour
 // bytes all 0xFF), black (all 0x00) and mixed pixels, replacing any earlier

@@ -3,7 +3,9 @@
 // time bonus and draws the heads-up line.
 #include "play.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -334,29 +336,98 @@ int play_hud_items(const RoundStatus& status, char score_text[16],
     return n;
 }
 
-void play_draw(MediaRenderer* renderer, PlayState* play) {
-    if (!renderer || !play) return;
-    // The field is painted into the frame's own texture, so the window gets
-    // one full-size copy a frame.
-    bool field_shown = false;
-    if (play->game && play->field) {
+namespace {
+
+constexpr int k_hud_margin = 4;  // beyond a text's advance: bearings and overhang
+
+// The field limited to one area, cleared and painted by the game.
+void paint_area(PlayState* play, const DamageRect& r) {
+    pic_limit(play->field, r.x0, r.y0, r.w(), r.h());
+    clear_field(play);
+    if (play->ops->paint) play->ops->paint(play->game, play->field);
+    pic_unlimit(play->field);
+}
+
+// Where one heads-up text may draw, in frame coordinates.
+DamageRect hud_area(const PlayState* play, int x, const char* text) {
+    const int top = play->field_y + k_hud_baseline - text_ascent(k_text_size, 1);
+    const int left = play->field_x + x;
+    return {left - k_hud_margin, top - k_hud_margin,
+            left + text_width(text, k_text_size, 1) + k_hud_margin,
+            top + text_line(k_text_size, 1) + k_hud_margin};
+}
+
+// Adds the areas of the heads-up texts that changed and keeps the new ones.
+void note_hud(PlayState* play, Damage* changed, bool shown_before) {
+    char score_text[16];
+    PlayHudItem items[k_hud_max_items];
+    const int count = play_hud_items(play->status, score_text, items);
+    for (int i = 0; i < std::max(count, play->hud_count); ++i) {
+        const bool had = shown_before && i < play->hud_count;
+        const bool has = i < count;
+        if (had && has && play->hud_x[i] == items[i].x &&
+            std::strncmp(play->hud_text[i], items[i].text, sizeof play->hud_text[i]) == 0 &&
+            std::strlen(items[i].text) < sizeof play->hud_text[i]) {
+            continue;
+        }
+        if (had) damage_add_rect(changed, hud_area(play, play->hud_x[i], play->hud_text[i]));
+        if (has) damage_add_rect(changed, hud_area(play, items[i].x, items[i].text));
+    }
+    // A text too long to keep is compared as changed every frame.
+    for (int i = 0; i < count; ++i) {
+        play->hud_x[i] = items[i].x;
+        std::snprintf(play->hud_text[i], sizeof play->hud_text[i], "%s", items[i].text);
+    }
+    play->hud_count = count;
+}
+
+}  // namespace
+
+void play_prepare(PlayState* play, Damage* changed) {
+    if (!play) return;
+    const bool shown_before = play->field_in_frame;
+    if (!play->game || !play->field) {
+        play->field_in_frame = false;
+        return;
+    }
+    Damage field = damage_for(k_play_field_w, k_play_field_h);
+    if (!shown_before || !play->ops->changes) {
+        damage_all(&field);
+    } else {
+        play->ops->changes(play->game, play->field, damage_add_cb, &field);
+    }
+    bool shown = true;
+    if (field.all) {
         clear_field(play);
         if (play->ops->paint) play->ops->paint(play->game, play->field);
-        field_shown = canvas_texture_update_at(play->frame_tex, play->field_x, play->field_y,
-                                               play->field);
+        shown = canvas_texture_update_at(play->frame_tex, play->field_x, play->field_y,
+                                         play->field);
+    } else {
+        for (int i = 0; i < field.count; ++i) {
+            paint_area(play, field.rects[i]);
+            shown = canvas_texture_update_part(play->frame_tex, play->field_x, play->field_y,
+                                               play->field, field.rects[i]) &&
+                    shown;
+        }
     }
-    play->field_in_frame = field_shown;
-    if (field_shown) {
-        play->status = RoundStatus{};
-        if (play->ops->status) play->ops->status(play->game, &play->status);
-        // The texts are drawn as C strings whatever the game left in them.
-        play->status.counter[sizeof play->status.counter - 1] = 0;
-        play->status.wave[sizeof play->status.wave - 1] = 0;
-        play->status.time[sizeof play->status.time - 1] = 0;
-    }
+    // A failed upload leaves the texture unknown: the next frame paints it whole.
+    play->field_in_frame = shown;
+    damage_add_moved(changed, field, play->field_x, play->field_y);
+    if (!shown) return;
+    play->status = RoundStatus{};
+    if (play->ops->status) play->ops->status(play->game, &play->status);
+    // The texts are drawn as C strings whatever the game left in them.
+    play->status.counter[sizeof play->status.counter - 1] = 0;
+    play->status.wave[sizeof play->status.wave - 1] = 0;
+    play->status.time[sizeof play->status.time - 1] = 0;
+    note_hud(play, changed, shown_before);
+}
+
+void play_render(MediaRenderer* renderer, PlayState* play) {
+    if (!renderer || !play) return;
     media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
     const float fx = static_cast<float>(play->field_x), fy = static_cast<float>(play->field_y);
-    if (field_shown) draw_hud(renderer, play);
+    if (play->field_in_frame) draw_hud(renderer, play);
     between_draw(renderer, play->between);
     if (play->paused) {
         media_draw_color(renderer, 0, 0, 0, 255);
@@ -371,6 +442,22 @@ void play_draw(MediaRenderer* renderer, PlayState* play) {
         text_draw(renderer, fx + 208 + shift, top + static_cast<float>(text_line(k_text_size, 1)) + 4,
                   go_on, k_text_size, 1, 255, 255, 255);
     }
+}
+
+void play_draw(MediaRenderer* renderer, PlayState* play) {
+    if (!renderer || !play) return;
+    Damage changed = damage_for(k_frame_w, k_frame_h);
+    play_prepare(play, &changed);
+    play_render(renderer, play);
+}
+
+void play_repaint_all(PlayState* play) {
+    if (play) play->field_in_frame = false;
+}
+
+bool play_overlay_shown(const PlayState* play) {
+    return play && play->between &&
+           (!between_playing(play->between) || between_busy(play->between));
 }
 
 void play_draw_border(MediaRenderer* renderer, PlayState* play) {

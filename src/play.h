@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "damage.h"
 #include "frame.h"
 #include "lang.h"
 #include "round.h"
@@ -29,6 +30,10 @@ struct PlayState {
     int clock_started;         // 0 until the first pump
     int32_t last_tick;         // tick number of the last pump
     bool field_in_frame;       // frame_tex shows the game's field, not the empty one
+    // The heads-up texts last prepared, to tell which of them changed.
+    int hud_count;
+    int hud_x[8];
+    char hud_text[8][24];
     int stepped;               // 1 once driven by play_step, the unattended runs
     int32_t steps;             // the game's timer calls made by play_step
 };
@@ -73,7 +78,23 @@ void play_catchup(PlayState* play);
 int play_tick(PlayState* play);
 int play_step(PlayState* play);
 
+// Prepares and draws one frame: play_prepare, then play_render.
 void play_draw(MediaRenderer* renderer, PlayState* play);
+// Brings the field up to date by its changed areas (the field limited to
+// each, cleared to the field's colour and painted by the game), uploads them
+// into the frame's texture, refills the heads-up record and adds to `changed`
+// (frame coordinates) every area that may look different from the last
+// prepared frame: those field areas and the heads-up texts that changed. A
+// field not shown since the last whole paint is painted whole.
+void play_prepare(PlayState* play, Damage* changed);
+// Draws the frame, the field, the heads-up line, the overlay and the pause
+// banner as prepared; it changes nothing, so it may be drawn once for each
+// changed area with the renderer clipped to it.
+void play_render(MediaRenderer* renderer, PlayState* play);
+// The next play_prepare paints the whole field.
+void play_repaint_all(PlayState* play);
+// Whether the between-wave overlay shows a box over the game.
+bool play_overlay_shown(const PlayState* play);
 void play_draw_border(MediaRenderer* renderer, PlayState* play);
 
 int play_score(PlayState* play);

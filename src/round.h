@@ -69,6 +69,9 @@ void round_clock_tick(RoundClock& clock);
 // One game's entry points, each taking its own game object. A game must give
 // the required ones; an optional one may be null, and the play state then
 // skips the call.
+// Where a game reports the areas of its field that changed: [x0, x1) x [y0, y1).
+using RoundAreaFn = void (*)(void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 struct RoundOps {
     void* (*create)(const char* root);                 // ready for wave 1, or null
     void (*destroy)(void* game);
@@ -94,6 +97,11 @@ struct RoundOps {
     // which its figure reaches both ends of the range it moves in, from where
     // it stands now. Without it the pointer may go anywhere.
     void (*steer_span)(void* game, int32_t* from, int32_t* to);
+    // Optional: each area of the field that may look different from the
+    // game's last paint into it, as scene_changes tells it; repainting those
+    // areas (the field limited to each) must give what a whole repaint gives.
+    // Without it the whole field is painted every frame.
+    void (*changes)(void* game, const Picture* field, RoundAreaFn add, void* ctx);
 };
 
 // An entry point every game must give: a table that leaves it out, or gives
@@ -139,6 +147,8 @@ struct RoundEntries {
     RoundRequired<void (*)(G* game, RoundStatus* status)> status;
     RoundOptional<int (*)(G* game, char* why, int why_size)> check = nullptr;
     RoundOptional<void (*)(G* game, int32_t* from, int32_t* to)> steer_span = nullptr;
+    RoundOptional<void (*)(G* game, const Picture* field, RoundAreaFn add, void* ctx)> changes =
+        nullptr;
 };
 
 template <typename G, const RoundEntries<G>& E>
@@ -163,6 +173,11 @@ constexpr RoundOps round_ops_of()
     if (E.click.given) ops.click = [](void* g) { E.click.fn(static_cast<G*>(g)); };
     if (E.check.given) {
         ops.check = [](void* g, char* why, int n) { return E.check.fn(static_cast<G*>(g), why, n); };
+    }
+    if (E.changes.given) {
+        ops.changes = [](void* g, const Picture* f, RoundAreaFn add, void* ctx) {
+            E.changes.fn(static_cast<G*>(g), f, add, ctx);
+        };
     }
     if (E.steer_span.given) {
         ops.steer_span = [](void* g, int32_t* from, int32_t* to) {

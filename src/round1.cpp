@@ -257,6 +257,7 @@ constexpr RoundEntries<Round1> k_entries = {
     .status = round1_status,
     .check = round1_check,
     .steer_span = steer_span,
+    .changes = round1_changes,
 };
 
 // The snake of the preview and the instructions wiggles left and springs back.
@@ -409,6 +410,11 @@ int round1_timer(Round1* game, int steps) {
 void round1_paint(Round1* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, 512, 326);
+}
+
+void round1_changes(Round1* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, 512, 326, add, ctx);
 }
 
 void round1_status(Round1* game, RoundStatus* status) {

@@ -64,6 +64,7 @@ void round1_click(Round1* game);
 int round1_pump(Round1* game);
 int round1_timer(Round1* game, int steps);
 void round1_paint(Round1* game, Picture* field);
+void round1_changes(Round1* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round1_status(Round1* game, RoundStatus* status);
 int round1_holding(Round1* game);
 void round1_wave_info(Round1* game, int* wave, int* score, int* time);

@@ -435,6 +435,7 @@ constexpr RoundEntries<Round2> k_entries = {
     .status = round2_status,
     .check = round2_check,
     .steer_span = steer_span,
+    .changes = round2_changes,
 };
 
 // The preview and the panes take the bank "7100.pic" by place: a reader's
@@ -577,6 +578,11 @@ int round2_timer(Round2* game) {
 void round2_paint(Round2* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, k_field_w, k_field_bottom + 1);
+}
+
+void round2_changes(Round2* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, k_field_w, k_field_bottom + 1, add, ctx);
 }
 
 void round2_status(Round2* game, RoundStatus* status) {

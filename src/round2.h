@@ -91,6 +91,7 @@ void round2_click(Round2* game);
 int round2_pump(Round2* game);
 int round2_timer(Round2* game);
 void round2_paint(Round2* game, Picture* field);
+void round2_changes(Round2* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round2_status(Round2* game, RoundStatus* status);
 int round2_holding(Round2* game);
 void round2_wave_info(Round2* game, int* wave, int* score, int* time);

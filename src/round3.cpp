@@ -609,6 +609,7 @@ constexpr RoundEntries<Round3> k_entries = {
     .status = round3_status,
     .check = round3_check,
     .steer_span = steer_span,
+    .changes = round3_changes,
 };
 
 // The preview's walking Bumblot: its frames and their masks.
@@ -775,6 +776,11 @@ int round3_timer(Round3* game) {
 void round3_paint(Round3* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, 512, 326);
+}
+
+void round3_changes(Round3* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, 512, 326, add, ctx);
 }
 
 void round3_status(Round3* game, RoundStatus* status) {

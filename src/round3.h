@@ -107,6 +107,7 @@ void round3_click(Round3* game);
 int round3_pump(Round3* game);
 int round3_timer(Round3* game);
 void round3_paint(Round3* game, Picture* field);
+void round3_changes(Round3* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round3_status(Round3* game, RoundStatus* status);
 int round3_holding(Round3* game);
 void round3_wave_info(Round3* game, int* wave, int* score, int* time);

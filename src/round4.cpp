@@ -218,8 +218,7 @@ void move_bungee(Sprite* cord, int32_t) {
 }
 
 void cord_dot(Picture* canvas, int32_t x, int32_t y, int32_t clip_w, int32_t clip_h) {
-    if (x < 0 || y < 0 || x >= clip_w || y >= clip_h || x >= canvas->width || y >= canvas->height)
-        return;
+    if (x >= clip_w || y >= clip_h || !pic_inside(canvas, x, y)) return;
     uint8_t* p = canvas->pixels + (static_cast<size_t>(y) * static_cast<size_t>(canvas->width) +
                                    static_cast<size_t>(x)) * 4;
     p[0] = 0;
@@ -251,6 +250,19 @@ void paint_goal(Sprite* cord, Picture* canvas, int32_t clip_w, int32_t clip_h) {
             y += sy;
         }
     }
+}
+
+// Where paint_goal may draw: the box from the ship's end of the cord to the
+// anchor, two rows high; nothing before the first launch.
+void goal_area(const Sprite* cord, int32_t, int32_t, int32_t out[4]) {
+    if (cord->x == k_round4_cord_x && cord->y == k_round4_cord_y) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    out[0] = std::min(cord->x, k_anchor_x);
+    out[1] = std::min(cord->y, k_anchor_y);
+    out[2] = std::max(cord->x, k_anchor_x) + 1;
+    out[3] = std::max(cord->y, k_anchor_y) + 2;
 }
 
 // ---- the hit test ----------------------------------------------------------
@@ -568,6 +580,7 @@ constexpr RoundEntries<Round4> k_entries = {
     .status = round4_status,
     .check = round4_check,
     .steer_span = steer_span,
+    .changes = round4_changes,
 };
 
 // The preview loads the hopping fungus's frames and their masks, images 0 to 5.
@@ -644,6 +657,7 @@ Round4* round4_new(const char* root) {
     cord->owner = game;
     cord->motion = move_bungee;
     cord->on_paint = paint_goal;
+    cord->paint_area = goal_area;
     game->cord = cord;
     scene_add(game->scene, game->pictures[bank17000::anchor], nullptr, k_round4_cord_x,
               k_round4_cord_y, 0);
@@ -694,6 +708,11 @@ int round4_timer(Round4* game) {
 void round4_paint(Round4* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, 512, 326);
+}
+
+void round4_changes(Round4* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, 512, 326, add, ctx);
 }
 
 void round4_status(Round4* game, RoundStatus* status) {

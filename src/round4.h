@@ -94,6 +94,7 @@ void round4_click(Round4* game);
 int round4_pump(Round4* game);
 int round4_timer(Round4* game);
 void round4_paint(Round4* game, Picture* field);
+void round4_changes(Round4* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round4_status(Round4* game, RoundStatus* status);
 int round4_holding(Round4* game);
 void round4_wave_info(Round4* game, int* wave, int* score, int* time);

@@ -734,6 +734,7 @@ constexpr RoundEntries<Round5> k_entries = {
     .status = round5_status,
     .check = round5_check,
     .steer_span = steer_span,
+    .changes = round5_changes,
 };
 
 // Up three frames and back, twice; a pause; up and back with waits between.
@@ -867,6 +868,11 @@ int round5_timer(Round5* game) {
 void round5_paint(Round5* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, 512, 326);
+}
+
+void round5_changes(Round5* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, 512, 326, add, ctx);
 }
 
 void round5_status(Round5* game, RoundStatus* status) {

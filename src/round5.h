@@ -93,6 +93,7 @@ void round5_click(Round5* game);
 int round5_pump(Round5* game);
 int round5_timer(Round5* game);
 void round5_paint(Round5* game, Picture* field);
+void round5_changes(Round5* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round5_status(Round5* game, RoundStatus* status);
 int round5_holding(Round5* game);
 void round5_wave_info(Round5* game, int* wave, int* score, int* time);

@@ -371,6 +371,7 @@ constexpr RoundEntries<Round6> k_entries = {
     .status = round6_status,
     .check = round6_check,
     .steer_span = steer_span,
+    .changes = round6_changes,
 };
 
 // The Bumblot of the preview bounces on its bed.
@@ -490,6 +491,11 @@ int round6_timer(Round6* game) {
 void round6_paint(Round6* game, Picture* field) {
     if (!game) return;
     scene_paint(game->scene, field, k_field_w, k_field_h);
+}
+
+void round6_changes(Round6* game, const Picture* field, RoundAreaFn add, void* ctx) {
+    if (!game || !field) return;
+    scene_changes(game->scene, field->width, field->height, k_field_w, k_field_h, add, ctx);
 }
 
 void round6_status(Round6* game, RoundStatus* status) {

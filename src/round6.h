@@ -80,6 +80,7 @@ void round6_set_cursor(Round6* game, int x);
 int round6_pump(Round6* game);
 int round6_timer(Round6* game);
 void round6_paint(Round6* game, Picture* field);
+void round6_changes(Round6* game, const Picture* field, RoundAreaFn add, void* ctx);
 void round6_status(Round6* game, RoundStatus* status);
 int round6_holding(Round6* game);
 void round6_wave_info(Round6* game, int* wave, int* score, int* time);

@@ -72,6 +72,62 @@ void free_sprite(Sprite* s) {
     delete s;
 }
 
+// [a, b) cut to [lo, hi), as 32-bit ends.
+void cut_span(int64_t a, int64_t b, int64_t lo, int64_t hi, int32_t* out_a, int32_t* out_b) {
+    a = std::max(a, lo);
+    b = std::min(b, hi);
+    if (b < a) b = a;
+    *out_a = static_cast<int32_t>(a);
+    *out_b = static_cast<int32_t>(b);
+}
+
+// Where scene_paint draws the sprite now (empty when nowhere).
+DamageRect area_now(const Sprite* s, int32_t canvas_w, int32_t canvas_h, int32_t clip_w,
+                    int32_t clip_h) {
+    DamageRect r;
+    if (!s->visible) return r;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, right = canvas_w, bottom = canvas_h;
+    if (s->on_paint) {
+        int32_t a[4] = {0, 0, clip_w, clip_h};
+        if (s->paint_area) s->paint_area(s, clip_w, clip_h, a);
+        x0 = a[0], y0 = a[1], x1 = a[2], y1 = a[3];
+    } else if (!s->pic) {
+        return r;
+    } else if (s->paint_mode < 0 && s->mask) {
+        x0 = s->x, y0 = s->y;
+        x1 = x0 + std::min(s->pic->width, s->mask->width);
+        y1 = y0 + std::min(s->pic->height, s->mask->height);
+        right = std::min(canvas_w, clip_w);
+        bottom = std::min(canvas_h, clip_h);
+    } else {
+        if (s->y >= clip_h) return r;
+        x0 = s->x, y0 = s->y;
+        x1 = x0 + s->pic->width;
+        y1 = y0 + std::min<int64_t>(s->pic->height, int64_t{clip_h} - s->y);
+    }
+    cut_span(x0, x1, 0, right, &r.x0, &r.x1);
+    cut_span(y0, y1, 0, bottom, &r.y0, &r.y1);
+    if (r.empty()) r = DamageRect{};
+    return r;
+}
+
+bool same_area(const DamageRect& a, const DamageRect& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+SpritePainted painted_now(const Sprite* s, int32_t canvas_w, int32_t canvas_h, int32_t clip_w,
+                          int32_t clip_h) {
+    SpritePainted p;
+    p.area = area_now(s, canvas_w, canvas_h, clip_w, clip_h);
+    if (p.area.empty()) return p;
+    p.pic = s->pic;
+    p.mask = s->mask;
+    p.x = s->x;
+    p.y = s->y;
+    p.mode = s->paint_mode;
+    return p;
+}
+
 void unlink(Scene* scene, Sprite* s) {
     if (s->prev) s->prev->next = s->next; else scene->head = s->next;
     if (s->next) s->next->prev = s->prev; else scene->tail = s->prev;
@@ -273,6 +329,7 @@ void scene_run(Scene* scene, int32_t steps) {
         Sprite* next = s->next;
         if (s->on_tick) s->on_tick(s);
         if (s->dead) {
+            if (!s->painted.area.empty()) scene->gone.push_back(s->painted.area);
             unlink(scene, s);
             free_sprite(s);
         }
@@ -282,7 +339,9 @@ void scene_run(Scene* scene, int32_t steps) {
 
 void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h) {
     if (!scene) return;
+    const int32_t canvas_w = canvas ? canvas->width : 0, canvas_h = canvas ? canvas->height : 0;
     for (Sprite* s = scene->tail; s; s = s->prev) {
+        s->painted = painted_now(s, canvas_w, canvas_h, clip_w, clip_h);
         if (!s->visible) continue;
         if (s->on_paint) {
             s->on_paint(s, canvas, clip_w, clip_h);
@@ -297,6 +356,28 @@ void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h) 
         const int64_t rows = std::min<int64_t>(s->pic->height, static_cast<int64_t>(clip_h) - s->y);
         pic_blit_mode(canvas, s->x, s->y, s->pic, s->pic->width, static_cast<int32_t>(rows),
                       s->paint_mode);
+    }
+}
+
+void scene_changes(Scene* scene, int32_t canvas_w, int32_t canvas_h, int32_t clip_w,
+                   int32_t clip_h, void (*add)(void* ctx, int32_t x0, int32_t y0, int32_t x1,
+                                               int32_t y1),
+                   void* ctx) {
+    if (!scene || !add) return;
+    for (const DamageRect& r : scene->gone) add(ctx, r.x0, r.y0, r.x1, r.y1);
+    scene->gone.clear();
+    for (const Sprite* s = scene->tail; s; s = s->prev) {
+        const SpritePainted now = painted_now(s, canvas_w, canvas_h, clip_w, clip_h);
+        const SpritePainted& was = s->painted;
+        // What a paint routine of its own draws is not known: the whole area.
+        const bool unknown = s->on_paint && !s->paint_area && !now.area.empty();
+        const bool same = same_area(now.area, was.area) &&
+                          (now.area.empty() || (now.pic == was.pic && now.mask == was.mask &&
+                                                now.x == was.x && now.y == was.y &&
+                                                now.mode == was.mode));
+        if (same && !unknown) continue;
+        if (!was.area.empty()) add(ctx, was.area.x0, was.area.y0, was.area.x1, was.area.y1);
+        if (!now.area.empty()) add(ctx, now.area.x0, now.area.y0, now.area.x1, now.area.y1);
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "damage.h"
 
 struct Picture;
 struct Sprite;
@@ -17,6 +20,11 @@ using SpriteMotionFn = void (*)(Sprite* sprite, int32_t first_step);
 using SpriteHitFn = void (*)(Sprite* self, Sprite* other, int32_t first);
 using SpriteHitTestFn = int32_t (*)(Sprite* self, Sprite* other, int32_t first);
 using SpritePaintFn = void (*)(Sprite* sprite, Picture* canvas, int32_t clip_w, int32_t clip_h);
+// For a sprite that paints itself: the area [out[0], out[2]) x [out[1],
+// out[3]) its paint routine may touch, which must paint alike whenever the
+// sprite's place and this area are unchanged.
+using SpriteAreaFn = void (*)(const Sprite* sprite, int32_t clip_w, int32_t clip_h,
+                              int32_t out[4]);
 using ScriptHookFn = int32_t (*)(int32_t operand, Sprite* sprite, ScriptState* state,
                                  int32_t fresh);
 
@@ -52,6 +60,15 @@ struct ScriptState {
     int32_t fdy = 0;
     ScriptHookFn hook = nullptr;
     void* hook_data = nullptr;
+};
+
+// What the last scene_paint drew of a sprite, so that what changed since can
+// be told: the area and what it was drawn from.
+struct SpritePainted {
+    DamageRect area;
+    const Picture* pic = nullptr;
+    const Picture* mask = nullptr;
+    int32_t x = 0, y = 0, mode = 0;
 };
 
 struct Sprite {
@@ -94,6 +111,8 @@ struct Sprite {
     void* owner = nullptr;
     Sprite* prev = nullptr;
     Sprite* next = nullptr;
+    SpriteAreaFn paint_area = nullptr;  // with on_paint; without it the whole clip
+    SpritePainted painted;
 };
 
 struct Scene {
@@ -102,6 +121,7 @@ struct Scene {
     int32_t last_tick = 0;    // clock at the last scene_due that gave steps
     Sprite* head = nullptr;   // processed first, painted last (on top)
     Sprite* tail = nullptr;
+    std::vector<DamageRect> gone;  // where freed sprites were last painted
 };
 
 Scene* scene_new(int32_t div);
@@ -126,6 +146,17 @@ int32_t scene_tick_of(uint64_t ms);
 // `now_ms` since `*base_ms`, which moves on by them. Times wrap in 32 bits.
 int32_t scene_steps_since(uint32_t* base_ms, uint32_t now_ms);
 void scene_paint(Scene* scene, Picture* canvas, int32_t clip_w, int32_t clip_h);
+// The areas of a canvas of canvas_w x canvas_h that may look different from
+// the scene's last scene_paint with these clip limits: where a sprite was and
+// is, for each sprite whose place, picture, mask, mode or visibility changed
+// (a sprite that paints itself without a paint_area: the whole clip, every
+// time), and where sprites freed since were. Each goes to add(ctx, x0, y0,
+// x1, y1). Repainting those areas (the canvas limited to each) gives exactly
+// the picture a whole repaint gives.
+void scene_changes(Scene* scene, int32_t canvas_w, int32_t canvas_h, int32_t clip_w,
+                   int32_t clip_h, void (*add)(void* ctx, int32_t x0, int32_t y0, int32_t x1,
+                                               int32_t y1),
+                   void* ctx);
 // A summary of everything scene_paint draws from (each sprite's picture, mask,
 // place, visibility and mode, in painting order): equal summaries paint equal
 // pictures, so an unchanged scene need not be painted again. 0 when it cannot

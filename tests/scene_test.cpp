@@ -2,7 +2,9 @@
 // dead sprites and painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <memory>
 #include <string>
 #include <utility>
@@ -672,3 +674,134 @@ TEST_F(SceneTest, LookChangesExactlyWithWhatPaintingReads) {
 }
 
 }  // namespace
+
+// ---- painting by changes --------------------------------------------------------
+
+namespace {
+
+// A canvas repainted only where scene_changes says, the way the play state
+// does it, beside one painted whole every time.
+struct Painted {
+    static constexpr int32_t w = 96, h = 64, clip_w = 90, clip_h = 58;
+    PicPtr by_changes = make_pic(w, h, 10, 20, 30);
+    PicPtr whole = make_pic(w, h, 10, 20, 30);
+    void repaint(Scene* scene) {
+        std::vector<DamageRect> changed;
+        scene_changes(scene, w, h, clip_w, clip_h,
+                      [](void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                          static_cast<std::vector<DamageRect>*>(ctx)->push_back({x0, y0, x1, y1});
+                      },
+                      &changed);
+        for (const DamageRect& r : changed) {
+            pic_limit(by_changes.get(), r.x0, r.y0, r.w(), r.h());
+            pic_fill(by_changes.get(), 0, 0, w, h, 10, 20, 30);
+            scene_paint(scene, by_changes.get(), clip_w, clip_h);
+            pic_unlimit(by_changes.get());
+        }
+        pic_fill(whole.get(), 0, 0, w, h, 10, 20, 30);
+        scene_paint(scene, whole.get(), clip_w, clip_h);
+    }
+    bool same() const {
+        return std::memcmp(by_changes->pixels, whole->pixels, size_t{w} * h * 4) == 0;
+    }
+};
+
+// Paints a diagonal from the sprite to (40, 40), as a cord would.
+void paint_line(Sprite* s, Picture* canvas, int32_t clip_w, int32_t clip_h) {
+    for (int32_t i = 0; i <= 16; ++i) {
+        const int32_t x = s->x + (40 - s->x) * i / 16, y = s->y + (40 - s->y) * i / 16;
+        if (x < clip_w && y < clip_h) pic_fill(canvas, x, y, 1, 1, 0, 0, 0);
+    }
+}
+void line_area(const Sprite* s, int32_t, int32_t, int32_t out[4]) {
+    out[0] = std::min(s->x, 40);
+    out[1] = std::min(s->y, 40);
+    out[2] = std::max(s->x, 40) + 1;
+    out[3] = std::max(s->y, 40) + 1;
+}
+
+}  // namespace
+
+TEST_F(SceneTest, RepaintingWhatChangedGivesTheWholePicture) {
+    // Sprites of every kind (copied, inked, masked, painting themselves with
+    // and without an area) moved, hidden, re-framed, re-moded, added above
+    // others and freed at random: after each round the canvas repainted only
+    // where the scene said it changed equals one painted whole.
+    PicPtr pics[3] = {make_pic(12, 9, 200, 40, 40), make_pic(30, 14, 40, 200, 40),
+                      make_pic(7, 20, 0, 0, 0)};
+    PicPtr mask = make_pic(12, 9, 255, 255, 255);
+    pic_fill(mask.get(), 3, 2, 6, 5, 0, 0, 0);
+    pic_index_mask(mask.get());
+    Painted canvas;
+    std::mt19937 rng(7);
+    auto below = [&rng](int n) { return static_cast<int32_t>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int what = below(9);
+        Sprite* pick = scene->head;
+        for (int skip = below(6); pick && skip > 0; --skip) pick = pick->next;
+        if (what == 0 || !pick) {
+            Sprite* s = below(2) ? scene_add(scene, pics[below(3)].get(), nullptr, below(110) - 10,
+                                             below(80) - 10, below(3) - 1)
+                                 : scene_insert(scene, scene->head, pics[0].get(), mask.get(),
+                                                below(100) - 5, below(70) - 5, -1);
+            if (below(8) == 0) {
+                s->on_paint = paint_line;
+                if (below(2)) s->paint_area = line_area;
+            }
+        } else if (what <= 3) {
+            pick->x += below(21) - 10;
+            pick->y += below(15) - 7;
+        } else if (what == 4) {
+            pick->visible = !pick->visible;
+        } else if (what == 5) {
+            pick->pic = pics[below(3)].get();
+        } else if (what == 6) {
+            pick->paint_mode = below(4) - 1;
+        } else if (what == 7) {
+            pick->dead = 1;
+        } else {
+            pick->y = 60 + below(10);  // at and below the clip's bottom
+        }
+        scene_run(scene, 0);  // frees the dead
+        canvas.repaint(scene);
+        ASSERT_TRUE(canvas.same());
+    }
+}
+
+TEST_F(SceneTest, ChangesNameWhereASpriteWasAndIs) {
+    PicPtr pic = make_pic(10, 6);
+    Sprite* s = scene_add(scene, pic.get(), nullptr, 20, 10, 0);
+    std::vector<DamageRect> got;
+    auto take = [&] {
+        got.clear();
+        scene_changes(scene, 100, 80, 100, 80,
+                      [](void* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                          static_cast<std::vector<DamageRect>*>(ctx)->push_back({x0, y0, x1, y1});
+                      },
+                      &got);
+    };
+    auto Is = [](const DamageRect& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1;
+    };
+    PicPtr canvas = make_pic(100, 80);
+    take();
+    ASSERT_EQ(got.size(), 1u) << "never painted: where it is";
+    EXPECT_TRUE(Is(got[0], 20, 10, 30, 16));
+    scene_paint(scene, canvas.get(), 100, 80);
+    take();
+    EXPECT_TRUE(got.empty()) << "painted and unchanged: nothing";
+    s->x = 25;
+    take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(Is(got[0], 20, 10, 30, 16)) << "where it was";
+    EXPECT_TRUE(Is(got[1], 25, 10, 35, 16)) << "where it is";
+    scene_paint(scene, canvas.get(), 100, 80);
+    s->dead = 1;
+    scene_run(scene, 0);
+    take();
+    ASSERT_EQ(got.size(), 1u) << "freed: where it was last painted";
+    EXPECT_TRUE(Is(got[0], 25, 10, 35, 16));
+    take();
+    EXPECT_TRUE(got.empty()) << "told once";
+}

@@ -80,15 +80,15 @@ void* fail_create(const char*) { return nullptr; }
 
 const RoundOps k_play_round_ops = {
     create, destroy, holding, wave_info, add_score, set_time, tick_time, add_supply, finish_wave,
-    set_cursor, set_button, click, pump, timer, paint, status, nullptr, nullptr,
+    set_cursor, set_button, click, pump, timer, paint, status, nullptr, nullptr, nullptr,
 };
 
 const RoundOps k_play_round_no_clock_ops = {
     create, destroy, holding, wave_info, add_score, nullptr, nullptr, nullptr, finish_wave,
-    set_cursor, nullptr, click, pump, timer, paint, status, nullptr, nullptr,
+    set_cursor, nullptr, click, pump, timer, paint, status, nullptr, nullptr, nullptr,
 };
 
 const RoundOps k_play_round_failing_ops = {
     fail_create, destroy, holding, wave_info, add_score, set_time, tick_time, add_supply,
-    finish_wave, set_cursor, set_button, click, pump, timer, paint, status, nullptr, nullptr,
+    finish_wave, set_cursor, set_button, click, pump, timer, paint, status, nullptr, nullptr, nullptr,
 };

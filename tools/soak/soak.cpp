@@ -4,7 +4,11 @@
 // starts after each game over, a frame is drawn every 50 steps, and after
 // every step the game's counters are checked against its live sprites.
 //
-//   soak GAME STEPS [SEED]
+//   soak [--check-frames] GAME STEPS [SEED]
+//
+// With --check-frames (or ZORVEX_CHECK_FRAMES=1) every step draws a frame
+// the way the program does, only where it changed, then draws it whole as
+// well and compares the two byte for byte; any difference fails the run.
 //
 // The resource tree is $ZV_RES_DIR, or build/res under the working folder.
 // Exit status: 0 done, 1 a check failed or the game could not be built,
@@ -22,6 +26,7 @@
 #include "games.h"
 #include "media.h"
 #include "play.h"
+#include "redraw.h"
 #include "sound.h"
 #include "text.h"
 
@@ -139,6 +144,45 @@ void random_input(Player& p, PlayState* play) {
     play_button(play, p.left || p.right);
 }
 
+// What makes the program draw the whole frame: the same screens must be up.
+struct View {
+    bool paused = false, box = false;
+    bool operator==(const View&) const = default;
+};
+
+// One frame drawn as the program draws it, by the rectangles that changed,
+// then whole for comparison. Returns the pixels that differ (-1 when the
+// frames could not be read).
+int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int* x, int* y) {
+    const View view{play_paused(play) != 0, play_overlay_shown(play)};
+    Damage changed = damage_for(640, 480);
+    play_prepare(play, &changed);
+    struct Target {
+        MediaRenderer* renderer;
+        PlayState* play;
+    } target{renderer, play};
+    auto render_to = [](void* ctx) {
+        const Target& t = *static_cast<Target*>(ctx);
+        play_render(t.renderer, t.play);
+    };
+    const bool whole = changed.all || !(view == *shown) || view.box;
+    *shown = view;
+    if (whole) {
+        play_render(renderer, play);
+        return 0;
+    }
+    redraw_rects(renderer, changed, render_to, &target);
+    std::vector<uint8_t> by_rects, full;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    if (!redraw_read(renderer, &by_rects, &w, &h)) return -1;
+    play_repaint_all(play);
+    Damage again = damage_for(640, 480);
+    play_prepare(play, &again);
+    play_render(renderer, play);
+    if (!redraw_read(renderer, &full, &w2, &h2) || w != w2 || h != h2) return -1;
+    return redraw_differences(by_rects, full, w, x, y);
+}
+
 long peak_kb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -154,11 +198,17 @@ int number_of(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool check_frames = redraw_checking();
+    if (argc >= 2 && std::string(argv[1]) == "--check-frames") {
+        check_frames = true;
+        --argc;
+        ++argv;
+    }
     const int game = argc >= 3 ? number_of(argv[1]) : -1;
     const int steps = argc >= 3 ? number_of(argv[2]) : -1;
     const int seed = argc >= 4 ? number_of(argv[3]) : 1;
     if (argc < 3 || argc > 4 || game < 1 || game > k_game_count || steps < 0 || seed < 0) {
-        std::fprintf(stderr, "usage: soak GAME(1-6) STEPS [SEED]\n");
+        std::fprintf(stderr, "usage: soak [--check-frames] GAME(1-6) STEPS [SEED]\n");
         return 2;
     }
     const GameDesc* desc = game_desc(game);
@@ -199,6 +249,8 @@ int main(int argc, char** argv) {
     int games_over = 0, best_wave = 0, waves_done = 0, last_wave = 1;
     char why[256] = {};
     int step = 0;
+    View shown;
+    int64_t frames_checked = 0;
     for (; play && step < steps; ++step) {
         random_input(player, play);
         now_ms += next_gap(player.rng);
@@ -220,7 +272,19 @@ int main(int argc, char** argv) {
             status = 1;
             break;
         }
-        if (step % k_draw_every == 0) {
+        if (check_frames) {
+            int x = 0, y = 0;
+            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y);
+            ++frames_checked;
+            if (differ != 0) {
+                std::fprintf(stderr,
+                             "soak: game %d, step %d, seed %d: the frame drawn by its changes "
+                             "differs from the whole frame in %lld pixels, the first at (%d, %d)\n",
+                             game, step, seed, static_cast<long long>(differ), x, y);
+                status = 1;
+                break;
+            }
+        } else if (step % k_draw_every == 0) {
             media_draw_color(renderer, 0, 0, 0, 255);
             media_clear(renderer);
             play_draw(renderer, play);
@@ -250,9 +314,9 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak: game %d (%s), seed %d: %d steps, %d games over, %d waves finished, "
                 "waves up to %d, %.1f s, "
-                "peak memory %.1f MB, %s\n",
+                "peak memory %.1f MB, %lld frames checked, %s\n",
                 game, desc->title, seed, step, games_over, waves_done, best_wave, seconds,
-                static_cast<double>(peak_kb()) / 1024.0,
+                static_cast<double>(peak_kb()) / 1024.0, static_cast<long long>(frames_checked),
                 desc->ops->check ? (status ? "a check failed" : "counters always true")
                                  : "no counter check for this game");
 
