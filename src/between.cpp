@@ -102,6 +102,8 @@ bool hit_ok(const BetweenScreen* b) {
     }
 }
 
+UiPoint middle_of(const Rect& r) { return ui_middle(r.x, r.y, r.w, r.h); }
+
 void free_help(BetweenScreen* b) {
     for (HelpPane& pane : b->panes) {
         scene_free(pane.scene);
@@ -592,4 +594,22 @@ void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
 
 void between_set_sound(void (*play)(int id, int interrupt)) {
     play_sound = play ? play : sound_play;
+}
+
+int between_buttons(const BetweenScreen* b, UiPoint out[2]) {
+    if (!b) return 0;
+    switch (b->state) {
+    case STATE_START: {
+        const Rect box = place(k_start_w, k_start_h);
+        out[0] = middle_of(at(box, k_start_help));
+        out[1] = middle_of(at(box, k_start_ok));
+        return 2;
+    }
+    case STATE_HELP: out[0] = middle_of(at(place(k_field_w, k_field_h), k_help_ok)); return 1;
+    case STATE_WAIT_OK:
+        if (!b->ok_shown) return 0;
+        out[0] = middle_of(at(place(k_wave_w, k_wave_h), k_wave_ok));
+        return 1;
+    default: return 0;
+    }
 }

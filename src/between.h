@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui.h"
+
 struct MediaRenderer;
 struct MediaTexture;
 struct Picture;
@@ -73,6 +75,9 @@ void between_press(BetweenScreen* between);
 // 1 when the release acted on the button it went down on.
 int between_release(BetweenScreen* between);
 void between_click(BetweenScreen* between);
+// The buttons shown now, left to right, as the keys and the d-pad jump
+// between them; returns how many (none while nothing is to be answered).
+int between_buttons(const BetweenScreen* between, UiPoint out[2]);
 void between_ok(BetweenScreen* between);
 void between_cancel(BetweenScreen* between);
 void between_instructions(BetweenScreen* between);

@@ -251,7 +251,45 @@ void handle_quit_request(Shell& shell) {
     }
 }
 
+bool is_arrow(int32_t key) {
+    return key == MEDIA_KEY_LEFT || key == MEDIA_KEY_RIGHT || key == MEDIA_KEY_UP ||
+           key == MEDIA_KEY_DOWN;
+}
+
+// The panels stand in two rows of three; the arrows step between them and
+// go round at the ends. With none highlighted they start from the game
+// chosen last. The pointer goes to the panel's middle, so a gamepad's A
+// presses it.
+void step_highlight(Shell& shell, int32_t key) {
+    constexpr int k_row = 3;
+    int at = select_highlight(shell.select);
+    if (at == 0) {
+        at = shell.chosen >= 1 && shell.chosen <= SHELL_GAMES ? shell.chosen : 1;
+    } else {
+        const int i = at - 1;
+        switch (key) {
+            case MEDIA_KEY_LEFT: at = (i + SHELL_GAMES - 1) % SHELL_GAMES + 1; break;
+            case MEDIA_KEY_RIGHT: at = (i + 1) % SHELL_GAMES + 1; break;
+            default: at = (i + k_row) % SHELL_GAMES + 1; break;  // up and down alike: the other row
+        }
+    }
+    select_set_highlight(shell.select, at);
+    const SelectRect panel = select_panel(at);
+    const UiPoint middle = ui_middle(shell.select->origin_x + panel.x, shell.select->origin_y + panel.y,
+                                     panel.w, panel.h);
+    media_pointer_place(middle.x, middle.y);
+}
+
 void key_for_select(Shell& shell, const MediaEvent& ev) {
+    if (shell.select && is_arrow(ev.key)) {
+        step_highlight(shell, ev.key);
+        return;
+    }
+    // Space starts the highlighted game.
+    if (ev.key == MEDIA_KEY_SPACE && select_highlight(shell.select) != 0) {
+        follow_selection(shell, select_highlight(shell.select));
+        return;
+    }
     // Without a selection screen the quit keys still end the program.
     const int r = shell.select ? select_key(shell.select, ev.key, ev.mods)
                                : (ev.key == 'q' && with_ctrl_or_alt(ev) ? 101 : 0);
@@ -357,6 +395,52 @@ void key_for_scores(Shell& shell, const MediaEvent& ev) {
     key_for_overlay(shell, ev);
 }
 
+// The buttons of the box that has the focus, left to right; none where no
+// box waits for an answer.
+int box_buttons(const Shell& shell, UiPoint out[2]) {
+    switch (shell_focus(shell)) {
+        case FOCUS_QUIT_BOX:
+        case FOCUS_ABORT_BOX: {
+            int32_t bx = 0, by = 0;
+            select_place(k_confirm_w, k_confirm_h, &bx, &by);
+            const int top = by + k_confirm_button_y;
+            out[0] = ui_middle(bx + k_confirm_yes_x, top, k_confirm_button_w, k_confirm_button_h);
+            out[1] = ui_middle(bx + k_confirm_no_x, top, k_confirm_button_w, k_confirm_button_h);
+            return 2;
+        }
+        case FOCUS_SCORES:
+            if (shell.confirm == CONFIRM_ERASE_ALL) return scores_buttons(SCORES_BUTTONS_CLEAR_ALL, out);
+            if (shell.confirm == CONFIRM_RESET_GAME) return scores_buttons(SCORES_BUTTONS_CLEAR_ONE, out);
+            switch (shell.overlay) {
+                case OVERLAY_GAME_OVER: return scores_buttons(SCORES_BUTTONS_OVER, out);
+                case OVERLAY_NAME: return scores_buttons(SCORES_BUTTONS_NAME, out);
+                case OVERLAY_BOARDS: return scores_buttons(SCORES_BUTTONS_BOARD, out);
+                default: return 0;
+            }
+        case FOCUS_PLAY: return play_buttons(shell_current_play(shell), out);
+        default: return 0;
+    }
+}
+
+// The arrows (and so a gamepad's d-pad) jump the pointer from button to
+// button of the box that is up, so nobody has to aim at them; left and up
+// go back, right and down on, round at the ends. False where no box is up.
+bool jump_between_buttons(const Shell& shell, int32_t key) {
+    UiPoint buttons[2];
+    const int n = box_buttons(shell, buttons);
+    if (n == 0) return false;
+    float x = 0, y = 0;
+    media_pointer_where(&x, &y);
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        if (buttons[i].x == x && buttons[i].y == y) at = i;
+    }
+    const bool back = key == MEDIA_KEY_LEFT || key == MEDIA_KEY_UP;
+    const int next = at < 0 ? (back ? n - 1 : 0) : (at + (back ? n - 1 : 1)) % n;
+    media_pointer_place(buttons[next].x, buttons[next].y);
+    return true;
+}
+
 void handle_key(Shell& shell, const MediaEvent& ev) {
     if (shell.overlay == OVERLAY_NAME && ev.key == MEDIA_KEY_BACKSPACE) {
         erase_name_char(shell);  // held down, it keeps deleting
@@ -365,6 +449,9 @@ void handle_key(Shell& shell, const MediaEvent& ev) {
     if (ev.repeat) return;
     if (ev.key == MEDIA_KEY_F11 || (ev.key == MEDIA_KEY_RETURN && (ev.mods & MEDIA_MOD_ALT))) {
         toggle_fullscreen(shell);
+        return;
+    }
+    if (is_arrow(ev.key) && shell_focus(shell) != FOCUS_SELECT && jump_between_buttons(shell, ev.key)) {
         return;
     }
     switch (shell_focus(shell)) {

@@ -255,8 +255,9 @@ uint32_t shell_pacer_wait_ms(ShellPacer& pacer, uint64_t now_ms) {
 }
 
 // ---- one frame ---------------------------------------------------------------------
-void shell_events(Shell& shell) {
-    media_pointer_tick(clock_ms());
+namespace {
+
+void dispatch_pending(Shell& shell) {
     MediaEvent ev;
     while (media_poll_event(&ev)) {
         shell_dispatch(shell, ev);
@@ -264,6 +265,16 @@ void shell_events(Shell& shell) {
         // screen it led to wants.
         shell_update_pointer(shell);
     }
+}
+
+}  // namespace
+
+void shell_events(Shell& shell) {
+    dispatch_pending(shell);
+    // Then the pointer moves as the keys and sticks held now push it, those
+    // pressed in this frame too.
+    media_pointer_tick(clock_ms());
+    dispatch_pending(shell);
 }
 
 void shell_intro_step(Shell& shell) {
@@ -639,6 +650,15 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
                 std::fprintf(out, "  %d  %c  %s\n", desc->number,
                              std::toupper(static_cast<unsigned char>(desc->hot_key)), lang_tr(desc->title));
             }
+            std::fputs(lang_tr("\nPlaying without a mouse:\n"
+                               "                 gamepad          keyboard          finger\n"
+                               "  move           stick or d-pad   arrows            drag\n"
+                               "  act            A                Return            touch\n"
+                               "  pause / go on  Start            Space             tap\n"
+                               "  abort, back    Back             Esc\n"
+                               "  pick a game    d-pad, A         arrows, Space     touch\n"
+                               "  answer a box   d-pad, A         Return, Esc       touch\n"),
+                       out);
             return 0;
         }
         if (arg == "--lang") {

@@ -78,6 +78,8 @@ void letterbox_size(int ow, int oh, int lw, int lh, int* w, int* h) {
 void close_devices();
 // The virtual pointer no longer lives in a window that is gone.
 void forget_window(SDL_Window* win);
+// A new window is where the virtual pointer lives, unless it has one.
+void adopt_window(SDL_Window* win);
 
 // Makes media_error() tell what the C library said about the last failure.
 void set_errno_error(const char* path) {
@@ -164,6 +166,7 @@ MediaWindow* media_window_new(const char* title, int w, int h) {
     if (!win) return nullptr;
     // SDL 2 starts with text input on; the program turns it on only for names.
     SDL_StopTextInput();
+    adopt_window(win);
     return reinterpret_cast<MediaWindow*>(win);
 }
 
@@ -698,6 +701,30 @@ SDL_Window* window_for(uint32_t window_id) {
     return SDL_GetMouseFocus() ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus();
 }
 
+// The system pointer was put at (x, y) in the frame: until the motion that
+// put sends back arrives, what comes from the mouse was made before it (or
+// is the platform's own move back on leaving relative motion) and would pull
+// the pointer back to where it was. A put that sends nothing back holds for
+// a moment only.
+constexpr uint64_t k_put_wait_ms = 100;
+struct PendingPut {
+    float x = 0, y = 0;
+    uint64_t until_ms = 0;  // 0: none
+};
+PendingPut pending_put;
+
+// True for a mouse motion to follow; false for one that came before the put.
+bool after_put(float x, float y) {
+    if (pending_put.until_ms == 0) return true;
+    if (std::fabs(pending_put.x - x) <= 1 && std::fabs(pending_put.y - y) <= 1) {
+        pending_put.until_ms = 0;  // the put's own motion: the pointer is there already
+        return false;
+    }
+    if (SDL_GetTicks64() < pending_put.until_ms) return false;
+    pending_put.until_ms = 0;
+    return true;
+}
+
 // Puts the system pointer where the virtual one asks to be shown.
 void follow_warp() {
     float x = 0, y = 0;
@@ -715,6 +742,9 @@ void follow_warp() {
     }
     int wx = 0, wy = 0;
     SDL_RenderLogicalToWindow(ren, x, y, &wx, &wy);
+    float ex = 0, ey = 0;
+    SDL_RenderWindowToLogical(ren, wx, wy, &ex, &ey);
+    pending_put = {std::trunc(ex), std::trunc(ey), SDL_GetTicks64() + k_put_wait_ms};
     SDL_WarpMouseInWindow(win, wx, wy);
 }
 
@@ -744,6 +774,10 @@ void close_pad(SDL_JoystickID id) {
     pointer_pad_gone(id);
 }
 
+void adopt_window(SDL_Window* win) {
+    if (!pointer_window) pointer_window = win;
+}
+
 void forget_window(SDL_Window* win) {
     if (pointer_window == win) pointer_window = nullptr;
 }
@@ -754,6 +788,7 @@ void close_devices() {
         slot = nullptr;
     }
     pointer_window = nullptr;
+    pending_put = PendingPut{};
     pointer_reset();
 }
 
@@ -791,6 +826,10 @@ void to_pointer(const SDL_Event& e) {
         // copy as a mouse event is left out: the finger itself is followed.
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+            if (!pointer_by_movement() &&
+                !after_put(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))) {
+                return;
+            }
             pointer_mouse_motion(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
                                  static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
             return;

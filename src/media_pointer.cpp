@@ -31,6 +31,7 @@ struct Pointer {
     int64_t finger = -1;        // the finger that is the pointer; -1 none
     uint64_t last_tick = 0;     // the previous tick; 0 before the first
     uint64_t push_since = 0;    // when the present push began; 0: no push
+    int push_way = 0;           // which way it goes: a turn starts slow again
     bool warp = false;          // the system pointer should follow
     std::deque<MediaEvent> queue;
 };
@@ -240,12 +241,13 @@ void pointer_finger(FingerPhase phase, int64_t finger, float x, float y) {
     if (phase == FINGER_DOWN) {
         if (pointer.finger != -1) return;
         pointer.finger = finger;
-        move_to(x, y, true);
+        move_to(x, y, false);
         queue_at(MEDIA_EVENT_PRESS);
         return;
     }
     if (finger != pointer.finger) return;
-    move_to(x, y, true);
+    // The platform moves its pointer for a touch itself.
+    move_to(x, y, false);
     if (phase == FINGER_UP) {
         pointer.finger = -1;
         queue_at(MEDIA_EVENT_RELEASE);
@@ -304,10 +306,14 @@ void pointer_tick(uint64_t now_ms) {
     pointer.last_tick = now_ms;
     float px = 0, py = 0;
     push_now(&px, &py);
+    const auto sign = [](float v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    const int way = (sign(px) + 1) * 3 + sign(py) + 1;
     if (px == 0 && py == 0) {
         pointer.push_since = 0;
         return;
     }
+    if (way != pointer.push_way) pointer.push_since = 0;
+    pointer.push_way = way;
     if (pointer.push_since == 0) pointer.push_since = now_ms ? now_ms : 1;
     const float step = media_pointer_speed(now_ms - std::min(now_ms, pointer.push_since)) *
                        static_cast<float>(dt) / 1000.0f;

@@ -229,6 +229,11 @@ void play_release(PlayState* play) {
 
 int play_modal(PlayState* play) { return play ? between_modal(play->between) : 0; }
 
+int play_buttons(PlayState* play, UiPoint out[2]) {
+    if (!play || play->paused) return 0;
+    return between_buttons(play->between, out);
+}
+
 void play_key(PlayState* play, int32_t key) {
     if (!play || !play->between) return;
     switch (key) {

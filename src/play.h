@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "lang.h"
 #include "round.h"
+#include "ui.h"
 
 struct MediaRenderer;
 struct MediaTexture;
@@ -68,6 +69,9 @@ void play_press(PlayState* play);
 void play_click(PlayState* play);
 void play_release(PlayState* play);
 int play_modal(PlayState* play);
+// The buttons of the between-wave overlay shown now, left to right (none
+// while the game runs or stands paused); returns how many.
+int play_buttons(PlayState* play, UiPoint out[2]);
 void play_key(PlayState* play, int32_t key);
 
 int play_pause(PlayState* play);

@@ -744,6 +744,33 @@ int scores_hit_name_ok(const ScoreBook* book, float x, float y) {
     return book && on(k_name_box, k_name_ok, x, y) ? 1 : 0;
 }
 
+namespace {
+
+UiPoint middle_of(Box box, Rect r) {
+    const Corner c = place(box);
+    return ui_middle(c.x + r.x, c.y + r.y, r.w, r.h);
+}
+
+}  // namespace
+
+int scores_buttons(ScoreButtons which, UiPoint out[2]) {
+    switch (which) {
+        case SCORES_BUTTONS_OVER: out[0] = middle_of(k_over_box, k_over_ok); return 1;
+        case SCORES_BUTTONS_NAME: out[0] = middle_of(k_name_box, k_name_ok); return 1;
+        case SCORES_BUTTONS_BOARD:
+            out[0] = middle_of(k_board_box, {0, 0, k_board_box.w, k_board_box.h});
+            return 1;
+        case SCORES_BUTTONS_CLEAR_ONE:
+        case SCORES_BUTTONS_CLEAR_ALL: {
+            const Box box = k_confirm[which == SCORES_BUTTONS_CLEAR_ALL ? 1 : 0].box;
+            out[0] = middle_of(box, k_confirm_yes);
+            out[1] = middle_of(box, k_confirm_no);
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int scores_hit_board(float x, float y) {
     return on(k_board_box, {0, 0, k_board_box.w, k_board_box.h}, x, y) ? 1 : 0;
 }

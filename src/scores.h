@@ -9,6 +9,7 @@
 #include <string>
 
 #include "games.h"
+#include "ui.h"
 
 struct MediaRenderer;
 struct MediaTexture;
@@ -155,6 +156,16 @@ int scores_hit_over(const ScoreBook* book, float x, float y);     // game-over "
 int scores_hit_name_ok(const ScoreBook* book, float x, float y);  // name-entry "OK"
 // How many leading characters of a name fit in `width` pixels on the boards.
 int scores_fit_name(const char* name, int width);
+// The buttons of a box, left to right, as the keys and the d-pad jump
+// between them (the boards count as one); returns how many.
+enum ScoreButtons : int {
+    SCORES_BUTTONS_OVER,
+    SCORES_BUTTONS_NAME,
+    SCORES_BUTTONS_BOARD,
+    SCORES_BUTTONS_CLEAR_ONE,
+    SCORES_BUTTONS_CLEAR_ALL,
+};
+int scores_buttons(ScoreButtons which, UiPoint out[2]);
 int scores_hit_board(float x, float y);                           // anywhere on the boards
 // The clearing question (one game, or all with clear_all): 3 "Yes", 1 "No", 0 elsewhere.
 int scores_hit_confirm(float x, float y, int clear_all);

@@ -56,3 +56,7 @@ void ui_six_digits(int64_t value, char out[7]) {
     }
     out[6] = '\0';
 }
+
+UiPoint ui_middle(int x, int y, int w, int h) {
+    return {static_cast<float>(x) + static_cast<float>(w) / 2, static_cast<float>(y) + static_cast<float>(h) / 2};
+}

@@ -22,6 +22,13 @@ struct UiRect {
 };
 void ui_watch(std::vector<UiRect>* out);
 
+// A point in the frame, such as the middle of a button.
+struct UiPoint {
+    float x, y;
+};
+// The middle of the rectangle.
+UiPoint ui_middle(int x, int y, int w, int h);
+
 // True when (px, py) lies on the rectangle: left and top edges included,
 // right and bottom excluded.
 bool ui_on(int x, int y, int w, int h, float px, float py);

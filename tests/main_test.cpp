@@ -506,6 +506,9 @@ TEST(CommandLine, HelpListsTheGamesWithNumbersAndLetters) {
         if (found != std::string::npos) at = found;
     }
     EXPECT_NE(help.find("--scale N"), std::string::npos) << help;
+    for (const char* device : {"gamepad", "keyboard", "finger", "Start"}) {
+        EXPECT_NE(help.find(device), std::string::npos) << "how to play without a mouse: " << device;
+    }
 }
 
 TEST(InstalledResources, SitBesideTheProgramsFolder) {

@@ -96,10 +96,12 @@ protected:
     // A game that ended meanwhile reads as standing nowhere.
     Reach reach() const { return play() ? reach_of(shell.game, play()->game) : Reach{-1, 0, 0}; }
 
-    // Snakes that get past and Bumblots that fall cost what ends a game; the
-    // sweeps take long enough for that, so those games get plenty.
+    // Snakes that get past, falling things and Bumblots that fall cost what
+    // ends a game; the sweeps take long enough for that, so the games get plenty.
     void keep_alive() {
         if (shell.game == 1) static_cast<Round1*>(play()->game)->pies = 999;
+        if (shell.game == 2) static_cast<Round2*>(play()->game)->comics = 999;
+        if (shell.game == 3) static_cast<Round3*>(play()->game)->bananas = 999;
         if (shell.game == 6) static_cast<Round6*>(play()->game)->saves = 999;
     }
 
@@ -172,9 +174,9 @@ TEST_F(Steer, FromEveryCornerTheMouseAloneTakesEachFigureToBothEnds) {
                 }
                 continue;
             }
-            sweep(vertical, -8, 90);
+            sweep(vertical, -16, 45);
             EXPECT_EQ(reach().at, reach().lo) << "the near end";
-            sweep(vertical, 8, 90);
+            sweep(vertical, 16, 45);
             EXPECT_EQ(reach().at, reach().hi) << "the far end";
             if (game_desc(game)->steer.by_movement) {
                 // Pushed on past the end, the pointer did not run on: the
@@ -182,7 +184,7 @@ TEST_F(Steer, FromEveryCornerTheMouseAloneTakesEachFigureToBothEnds) {
                 sweep(vertical, -2, 1);
                 EXPECT_LT(reach().at, reach().hi) << "no dead travel at the end";
             }
-            sweep(vertical, -8, 90);
+            sweep(vertical, -16, 45);
             EXPECT_EQ(reach().at, reach().lo) << "back at the near end, with no travel lost";
         }
     }

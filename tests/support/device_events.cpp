@@ -4,9 +4,10 @@
 
 namespace {
 
+// The window the events are for; 0 (none named) when no window has the
+// focus, as under the headless driver: the platform layer then takes its own.
 uint32_t window_id() {
     SDL_Window* win = SDL_GetMouseFocus() ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus();
-    if (!win) win = SDL_GetWindowFromID(1);
     return win ? SDL_GetWindowID(win) : 0;
 }
 
@@ -102,5 +103,13 @@ void push_finger(TestFinger phase, int64_t finger, float x, float y) {
     e.tfinger.y = y;
     e.tfinger.pressure = 1;
     e.tfinger.windowID = window_id();
+    push(e);
+}
+
+void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window_id();
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
     push(e);
 }

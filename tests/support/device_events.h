@@ -20,3 +20,5 @@ void push_pad_button(int32_t pad, TestPadButton button, bool down);
 void push_pad_removed(int32_t pad);
 enum TestFinger : int { TEST_FINGER_DOWN, TEST_FINGER_MOVE, TEST_FINGER_UP };
 void push_finger(TestFinger phase, int64_t finger, float x, float y);
+// Typed text, as the platform sends it while text input is on.
+void push_text(const char* utf8);
