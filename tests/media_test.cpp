@@ -197,10 +197,18 @@ protected:
         if (std::system("command -v Xvfb >/dev/null && command -v xwininfo >/dev/null") != 0) {
             GTEST_SKIP() << "needs Xvfb and xwininfo";
         }
+        // Servers started at the same moment by other tests may race for a
+        // display number: one that loses it ends at once, and is started again.
+        for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) start_server();
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void start_server() {
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        if (pipe(fds) != 0) return;
         server = fork();
-        ASSERT_GE(server, 0);
+        if (server < 0) return;
         if (server == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
@@ -212,10 +220,17 @@ protected:
         char number[16] = {};
         const ssize_t got = read(fds[0], number, sizeof number - 1);
         close(fds[0]);
-        ASSERT_GT(got, 0) << "Xvfb gave no display";
+        media_delay_ms(300);
+        const bool ended = waitpid(server, nullptr, WNOHANG) == server;
+        if (got <= 0 || ended) {
+            if (!ended) {
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+            }
+            server = -1;
+            return;
+        }
         display = ":" + std::string(number, std::strcspn(number, "\n"));
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     void TearDown() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -246,6 +261,18 @@ protected:
             media_delay_ms(10);
         }
     }
+    // Takes the window's events until the X server shows it as `wanted` (a
+    // prefix of its geometry), for at most five seconds on a busy machine.
+    std::string settle_at(const std::string& title, const std::string& wanted) const {
+        std::string now;
+        for (int i = 0; i < 25; ++i) {
+            settle();
+            now = geometry(title);
+            if (now.compare(0, wanted.size(), wanted) == 0) break;
+        }
+        settle();
+        return now;
+    }
     pid_t server = -1;
     std::string display;
 };
@@ -262,14 +289,12 @@ TEST_F(BareX, FullScreenCoversTheDisplayAndComesBack) {
     MediaRenderer* ren = media_renderer_new(win);
     ASSERT_NE(ren, nullptr) << media_error();
     ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
-    settle();
-    const std::string windowed = geometry(title);
+    const std::string windowed = settle_at(title, "640x480+");
     EXPECT_EQ(windowed.substr(0, 8), "640x480+") << windowed;
 
     media_window_set_fullscreen(win, true);
-    settle();
+    EXPECT_EQ(settle_at(title, "1600x1000+0+0"), "1600x1000+0+0");
     EXPECT_TRUE(media_window_fullscreen(win));
-    EXPECT_EQ(geometry(title), "1600x1000+0+0");
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
@@ -277,9 +302,8 @@ TEST_F(BareX, FullScreenCoversTheDisplayAndComesBack) {
     EXPECT_EQ(h, 1000);
 
     media_window_set_fullscreen(win, false);
-    settle();
+    EXPECT_EQ(settle_at(title, windowed), windowed);
     EXPECT_FALSE(media_window_fullscreen(win));
-    EXPECT_EQ(geometry(title), windowed);
     ASSERT_TRUE(media_read_pixels(ren, &rgba, &w, &h));
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
