@@ -269,8 +269,13 @@ protected:
     }
     void let_go() {
         if (!shell.window) return;
-        push_along(false, 0);
-        push_along(true, 0);
+        if (kind == KEYBOARD) {
+            for (int32_t arrow : {MEDIA_KEY_LEFT, MEDIA_KEY_RIGHT, MEDIA_KEY_UP, MEDIA_KEY_DOWN}) push_key(arrow, false);
+        } else {
+            push_pad_stick(k_pad, false, 0);
+            push_pad_stick(k_pad, true, 0);
+        }
+        pushed = 0;
         button(false);
     }
 
