@@ -283,18 +283,62 @@ uint32_t intro_due_ms(const Intro* intro, uint32_t now_ms) {
     return elapsed >= k_step_ms ? 0 : k_step_ms - elapsed;
 }
 
-void intro_draw(MediaRenderer* renderer, Intro* intro) {
+namespace {
+
+// The canvas (limited or not) painted: the background is the only clearing
+// it gets.
+void paint_field(Intro* intro) {
+    const Picture* back = intro->first[0];
+    pic_blit(intro->canvas, 0, 0, back, back->width, back->height);
+    scene_paint(intro->scene, intro->canvas, k_field_w, k_field_h);
+}
+
+}  // namespace
+
+void intro_prepare(Intro* intro, Damage* changed) {
+    if (!intro || !intro->canvas) return;
+    Damage field = damage_for(k_field_w, k_field_h);
+    if (!intro->field_shown) {
+        damage_all(&field);
+    } else {
+        scene_changes(intro->scene, intro->canvas->width, intro->canvas->height, k_field_w,
+                      k_field_h, damage_add_cb, &field);
+    }
+    bool shown = true;
+    if (field.all) {
+        paint_field(intro);
+        shown = canvas_texture_update(intro->field_texture, intro->canvas);
+    } else {
+        for (int i = 0; i < field.count; ++i) {
+            const DamageRect& r = field.rects[i];
+            pic_limit(intro->canvas, r.x0, r.y0, r.w(), r.h());
+            paint_field(intro);
+            pic_unlimit(intro->canvas);
+            shown = canvas_texture_update_part(intro->field_texture, 0, 0, intro->canvas, r) && shown;
+        }
+    }
+    intro->field_shown = shown;
+    damage_add_moved(changed, field, intro->field_x, intro->field_y);
+}
+
+void intro_render(MediaRenderer* renderer, const Intro* intro) {
     if (!renderer || !intro) return;
     if (intro->frame_texture) {
         media_texture_draw(renderer, intro->frame_texture, 0, 0, k_frame_w, k_frame_h);
     }
-    // The background is the only clearing the canvas gets.
-    const Picture* back = intro->first[0];
-    pic_blit(intro->canvas, 0, 0, back, back->width, back->height);
-    scene_paint(intro->scene, intro->canvas, k_field_w, k_field_h);
-    canvas_texture_update(intro->field_texture, intro->canvas);
     media_texture_draw(renderer, intro->field_texture, static_cast<float>(intro->field_x),
                        static_cast<float>(intro->field_y), k_field_w, k_field_h);
+}
+
+void intro_repaint_all(Intro* intro) {
+    if (intro) intro->field_shown = false;
+}
+
+void intro_draw(MediaRenderer* renderer, Intro* intro) {
+    if (!renderer || !intro) return;
+    Damage changed = damage_for(k_frame_w, k_frame_h);
+    intro_prepare(intro, &changed);
+    intro_render(renderer, intro);
 }
 
 int intro_key(Intro* intro, int32_t key, uint32_t mods) {

@@ -3,6 +3,8 @@
 // invisible controller raises it at fixed times and finishes the whole.
 #pragma once
 
+#include "damage.h"
+
 #include <cstdint>
 
 struct MediaRenderer;
@@ -28,6 +30,7 @@ struct Intro {
     uint32_t last_tick = 0;                 // millisecond clock at the last step
     int32_t field_x = 0;
     int32_t field_y = 0;
+    bool field_shown = false;               // the field texture shows the canvas as painted
 };
 
 // Null when an image of either bank, the canvas, the scene or the field
@@ -40,6 +43,13 @@ int intro_tick(Intro* intro);
 // due now, before the first tick and after the end.
 uint32_t intro_due_ms(const Intro* intro, uint32_t now_ms);
 void intro_draw(MediaRenderer* renderer, Intro* intro);
+// Repaints the field where its scene changed (the whole the first time),
+// uploads those areas and adds them, in frame coordinates, to `changed`.
+void intro_prepare(Intro* intro, Damage* changed);
+// Draws the frame and the field as prepared, changing nothing.
+void intro_render(MediaRenderer* renderer, const Intro* intro);
+// The next intro_prepare paints the whole field.
+void intro_repaint_all(Intro* intro);
 // 101 Ctrl or Alt with 'q', 2 Esc, 1 Return or keypad Enter, else 0.
 int intro_key(Intro* intro, int32_t key, uint32_t mods);
 void intro_press(Intro* intro, int32_t x, int32_t y);

@@ -407,9 +407,30 @@ bool whole_game(const Shell& shell) {
 // Brings the base up to date and adds what changed of it. Screens that do not
 // tell what changed count as changed everywhere.
 void prepare_base(Shell& shell, Damage* changed) {
-    PlayState* play = base_play(shell);
-    if (play && whole_game(shell)) {
-        play_prepare(play, changed);
+    if (shell.intro) {
+        intro_prepare(shell.intro, changed);
+        return;
+    }
+    PlayState* play = shell_current_play(shell);
+    if (play) {
+        if (whole_game(shell)) play_prepare(play, changed);
+        // Under the boards only the frame shows, painted once.
+        return;
+    }
+    if ((shell.overlay == OVERLAY_NONE || shell.boards_from_selection) && shell.select) {
+        select_prepare(shell.select, changed);
+        return;
+    }
+    damage_all(changed);
+}
+
+// The overlays that tell what changed of them; the others count as changed
+// everywhere.
+void prepare_overlay(Shell& shell, Damage* changed) {
+    if (shell_box_up(shell)) damage_all(changed);
+    if (shell.overlay == OVERLAY_NONE) return;
+    if (shell.overlay == OVERLAY_BOARDS && shell.scores && !shell_clearing_question_up(shell)) {
+        scores_board_prepare(shell.scores, changed);
         return;
     }
     damage_all(changed);
@@ -419,7 +440,7 @@ void prepare_base(Shell& shell, Damage* changed) {
 // prepared. True when what it drew covers the whole frame.
 bool draw_base(Shell& shell) {
     if (shell.intro) {
-        intro_draw(shell.renderer, shell.intro);
+        intro_render(shell.renderer, shell.intro);
         return shell.intro->frame_texture != nullptr;
     }
     PlayState* play = shell_current_play(shell);
@@ -432,7 +453,7 @@ bool draw_base(Shell& shell) {
         return true;
     }
     if ((shell.overlay == OVERLAY_NONE || shell.boards_from_selection) && shell.select) {
-        select_draw(shell.renderer, shell.select);
+        select_render(shell.renderer, shell.select);
         return true;
     }
     return false;
@@ -453,7 +474,7 @@ void draw_overlay(Shell& shell) {
         case OVERLAY_GAME_OVER: scores_draw_over(shell.renderer, shell.scores); break;
         case OVERLAY_NAME: scores_draw_name(shell.renderer, shell.scores); break;
         case OVERLAY_BOARDS:
-            scores_draw_board(shell.renderer, shell.scores);
+            scores_board_render(shell.renderer, shell.scores);
             if (shell_clearing_question_up(shell)) {
                 scores_draw_confirm(shell.renderer, shell.confirm == CONFIRM_ERASE_ALL);
             }
@@ -497,7 +518,7 @@ ShellView view_of(const Shell& shell) {
     view.game_box = play_overlay_shown(play);
     view.border_only = play && !whole_game(shell);
     view.from_selection = shell.boards_from_selection;
-    view.highlight = select_highlight(shell.select);
+    if (shell.overlay == OVERLAY_BOARDS) view.boards = scores_board_look(shell.scores);
     return view;
 }
 
@@ -525,6 +546,7 @@ void check_frame(Shell& shell) {
     int w = 0, h = 0, w2 = 0, h2 = 0;
     if (!redraw_read(shell.renderer, &by_rects, &w, &h)) return;
     if (PlayState* play = base_play(shell)) play_repaint_all(play);
+    intro_repaint_all(shell.intro);
     Damage again = damage_for(k_frame_w, k_frame_h);
     prepare_base(shell, &again);
     draw_whole(shell);
@@ -546,7 +568,7 @@ bool shell_draw(Shell& shell) {
     Damage& changed = shell.changed;
     changed = damage_for(k_frame_w, k_frame_h);
     prepare_base(shell, &changed);
-    if (shell.overlay != OVERLAY_NONE || shell_box_up(shell)) damage_all(&changed);
+    prepare_overlay(shell, &changed);
     const ShellView view = view_of(shell);
     const bool window_changed = media_take_window_changed();
     if (!shell.interactive || !shell.shown_known || !(view == shell.shown) || window_changed ||

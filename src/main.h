@@ -58,7 +58,7 @@ struct ShellView {
     bool game_box = false;     // the between-wave overlay shows a box
     bool border_only = false;  // the game shows only its frame under the boards
     bool from_selection = false;
-    int highlight = 0;         // the selection screen's lit panel
+    uint64_t boards = 0;       // what the boards show besides their strips
     bool operator==(const ShellView&) const = default;
 };
 

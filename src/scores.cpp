@@ -611,10 +611,18 @@ void step_bars(ScoreBook* book) {
     for (ScoreStrip& strip : book->strips) scene_run(strip.scene, steps);
 }
 
-void paint_bar(MediaRenderer* renderer, ScoreStrip* strip, int index, int32_t x, int32_t y) {
-    if (!strip->canvas || !strip->texture) return;
+// Paints and uploads the strip when its scene moved on; true when it did.
+bool prepare_bar(ScoreStrip* strip, int index) {
+    if (!strip->canvas || !strip->texture) return false;
+    const uint64_t look = scene_look(strip->scene);
+    if (look != 0 && look == strip->drawn_look) return false;
     strip_paint(strip->canvas, strip->scene, index == 0, k_strip_w);
-    canvas_texture_update(strip->texture, strip->canvas);
+    strip->drawn_look = canvas_texture_update(strip->texture, strip->canvas) ? look : 0;
+    return true;
+}
+
+void paint_bar(MediaRenderer* renderer, const ScoreStrip* strip, int32_t x, int32_t y) {
+    if (!strip->canvas || !strip->texture) return;
     media_texture_draw(renderer, strip->texture, f(x), f(y), f(k_strip_w), f(k_strip_h));
 }
 
@@ -827,14 +835,51 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
     button(renderer, c, k_name_ok, lang_tr("OK"), true);
 }
 
-void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
-    if (!renderer || !book || !valid_game(book->game)) return;
+void scores_board_prepare(ScoreBook* book, Damage* changed) {
+    if (!book || !valid_game(book->game)) return;
     const Corner c = place(k_board_box);
     step_bars(book);
+    for (int i = 0; i < 2; ++i) {
+        if (prepare_bar(&book->strips[i], i)) {
+            damage_add(changed, c.x, c.y + (i == 0 ? 0 : k_bottom_strip_y), k_strip_w, k_strip_h);
+        }
+    }
+}
+
+uint64_t scores_board_look(const ScoreBook* book) {
+    if (!book || !valid_game(book->game)) return 0;
+    // FNV-1a over what the boards' texts are made of.
+    uint64_t hash = 14695981039346656037u;
+    auto mix = [&hash](const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211u;
+    };
+    const int32_t head[4] = {book->game, book->daily_place, book->all_time_place, book->saves_off};
+    mix(head, sizeof head);
+    for (const ScoreList* list : {&book->daily[book->game - 1], &book->all_time[book->game - 1]}) {
+        mix(&list->count, sizeof list->count);
+        for (int i = 0; i < list->count && i < SCORE_PLACES; ++i) {
+            mix(&list->entries[i].score, sizeof list->entries[i].score);
+            mix(list->entries[i].name, std::strlen(list->entries[i].name));
+        }
+    }
+    return hash;
+}
+
+void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
+    if (!renderer || !book) return;
+    Damage changed = damage_for(640, 480);
+    scores_board_prepare(book, &changed);
+    scores_board_render(renderer, book);
+}
+
+void scores_board_render(MediaRenderer* renderer, const ScoreBook* book) {
+    if (!renderer || !book || !valid_game(book->game)) return;
+    const Corner c = place(k_board_box);
     media_draw_color(renderer, k_board_rgb[0], k_board_rgb[1], k_board_rgb[2], 255);
     media_fill_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
-    paint_bar(renderer, &book->strips[0], 0, c.x, c.y);
-    paint_bar(renderer, &book->strips[1], 1, c.x, c.y + k_bottom_strip_y);
+    paint_bar(renderer, &book->strips[0], c.x, c.y);
+    paint_bar(renderer, &book->strips[1], c.x, c.y + k_bottom_strip_y);
     media_draw_color(renderer, 0, 0, 0, 255);
     media_outline_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
     draw_pic(renderer, book->board_pic[0], c.x + 415, c.y + 76);

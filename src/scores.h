@@ -4,6 +4,8 @@
 // state of the game-over, name-entry and board overlays.
 #pragma once
 
+#include "damage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +50,7 @@ struct ScoreStrip {
     Picture* picture = nullptr;
     Picture* canvas = nullptr;
     MediaTexture* texture = nullptr;
+    uint64_t drawn_look = 0;  // the scene's look the texture shows; 0 none
 };
 
 // Made by scores_open, owned by the shell; plain and zero-initialised.
@@ -172,5 +175,14 @@ int scores_hit_confirm(float x, float y, int clear_all);
 
 void scores_draw_over(MediaRenderer* renderer, ScoreBook* book);
 void scores_draw_name(MediaRenderer* renderer, ScoreBook* book);
+// Prepares and draws the boards: scores_board_prepare, then scores_board_render.
 void scores_draw_board(MediaRenderer* renderer, ScoreBook* book);
+// Steps the strips, paints and uploads those that moved on and adds their
+// rectangles to `changed`.
+void scores_board_prepare(ScoreBook* book, Damage* changed);
+// A summary of what the boards show besides their strips (the game, its two
+// lists, the places reached, the unsaved line): equal summaries, equal boards.
+uint64_t scores_board_look(const ScoreBook* book);
+// Draws the boards as prepared, changing nothing.
+void scores_board_render(MediaRenderer* renderer, const ScoreBook* book);
 void scores_draw_confirm(MediaRenderer* renderer, int clear_all);

@@ -256,19 +256,24 @@ bool area_moved(const SelectArea& area, uint64_t* look) {
     return area.scene && (*look == 0 || *look != area.drawn_look);
 }
 
-void draw_area(MediaRenderer* renderer, const SelectScreen* screen, SelectArea* area) {
-    if (!area->canvas || !area->texture) return;
+// Paints and uploads the area again when its scene moved on; true when it did.
+bool prepare_area(SelectArea* area) {
+    if (!area->canvas || !area->texture) return false;
     // An area whose scene looks as when it was last painted keeps its texture.
     uint64_t look = 0;
-    if (area_moved(*area, &look)) {
-        if (area->strip_kind == STRIP_NONE) {
-            pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
-            scene_paint(area->scene, area->canvas, area->w, area->h);
-        } else {
-            strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
-        }
-        area->drawn_look = upload_shown(area) ? look : 0;
+    if (!area_moved(*area, &look)) return false;
+    if (area->strip_kind == STRIP_NONE) {
+        pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
+        scene_paint(area->scene, area->canvas, area->w, area->h);
+    } else {
+        strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
     }
+    area->drawn_look = upload_shown(area) ? look : 0;
+    return true;
+}
+
+void render_area(MediaRenderer* renderer, const SelectScreen* screen, const SelectArea* area) {
+    if (!area->canvas || !area->texture) return;
     media_texture_draw(renderer, area->texture,
                        static_cast<float>(screen->origin_x + area->x + area->shown_x),
                        static_cast<float>(screen->origin_y + area->y + area->shown_y),
@@ -334,13 +339,41 @@ bool select_changed(const SelectScreen* screen) {
     return false;
 }
 
+void select_prepare(SelectScreen* screen, Damage* changed) {
+    if (!screen) return;
+    if (!screen->drawn) damage_all(changed);
+    screen->drawn = 1;
+    for (int i = 0; i < screen->area_count; ++i) {
+        SelectArea* area = &screen->areas[i];
+        if (!prepare_area(area)) continue;
+        damage_add(changed, screen->origin_x + area->x + area->shown_x,
+                   screen->origin_y + area->y + area->shown_y, area->shown_w, area->shown_h);
+    }
+    // The lit panel's rim, where it was and where it is.
+    if (screen->highlight != screen->drawn_highlight) {
+        for (int lit : {screen->highlight, screen->drawn_highlight}) {
+            if (lit == 0) continue;
+            const SelectRect& panel = k_slots[lit - 1].panel;
+            damage_add(changed, screen->origin_x + panel.x - k_highlight_out,
+                       screen->origin_y + panel.y - k_highlight_out, k_panel_w + 2 * k_highlight_out,
+                       k_panel_h + 2 * k_highlight_out);
+        }
+    }
+    screen->drawn_highlight = screen->highlight;
+}
+
 void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
     if (!renderer || !screen) return;
-    screen->drawn = 1;
+    Damage changed = damage_for(k_frame_w, k_frame_h);
+    select_prepare(screen, &changed);
+    select_render(renderer, screen);
+}
+
+void select_render(MediaRenderer* renderer, const SelectScreen* screen) {
+    if (!renderer || !screen) return;
     media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
-    for (int i = 0; i < screen->area_count; ++i) draw_area(renderer, screen, &screen->areas[i]);
+    for (int i = 0; i < screen->area_count; ++i) render_area(renderer, screen, &screen->areas[i]);
     // The panel under the pointer, its rim over the preview's edge.
-    screen->drawn_highlight = screen->highlight;
     if (screen->highlight != 0 && screen->highlight_rim) {
         const SelectRect& panel = k_slots[screen->highlight - 1].panel;
         media_texture_draw(renderer, screen->highlight_rim,

@@ -2,6 +2,8 @@
 // with looping previews and titles, two scrolling strips and the prompt.
 #pragma once
 
+#include "damage.h"
+
 #include <cstdint>
 
 #include "frame.h"  // the frame every screen sits in
@@ -64,6 +66,13 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root);
 // Advances the previews; 1 once the 30 seconds of idle time are over.
 int select_tick(SelectScreen* screen);
 void select_draw(MediaRenderer* renderer, SelectScreen* screen);
+// Paints and uploads the previews and strips that moved on and adds their
+// rectangles (and the lit panel's, where it changed) to `changed`; the first
+// time, everything.
+void select_prepare(SelectScreen* screen, Damage* changed);
+// Draws the screen as prepared, changing nothing (so it may be drawn once for
+// each changed rectangle, clipped to it).
+void select_render(MediaRenderer* renderer, const SelectScreen* screen);
 // Whether select_draw would now draw a different picture than it last did:
 // before the first draw, or when a preview or strip has moved on.
 bool select_changed(const SelectScreen* screen);
