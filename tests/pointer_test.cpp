@@ -185,7 +185,8 @@ TEST_F(Pointer, SteeredTheArrowsMoveItFasterTheLongerTheyAreHeld) {
     for (int i = 0; i < 30; ++i) pass(100);
     EXPECT_LT(where_x(), stopped - 240);
     EXPECT_EQ(where_y(), 0);
-    const MediaEvent* m = last_motion(take());
+    const std::vector<MediaEvent> events = take();
+    const MediaEvent* m = last_motion(events);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->y, 0);
     push_key(MEDIA_KEY_UP, false);
