@@ -377,6 +377,7 @@ void fit_whole_scale(SDL_Renderer* ren) {
 bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
     if (!ren || SDL_RenderSetLogicalSize(sdl(ren), w, h) != 0) return false;
     fit_whole_scale(sdl(ren));
+    pointer_home(static_cast<float>(w) / 2, static_cast<float>(h) / 2);
     return true;
 }
 

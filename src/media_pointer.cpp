@@ -33,6 +33,7 @@ struct Pointer {
     uint64_t push_since = 0;    // when the present push began; 0: no push
     int push_way = 0;           // which way it goes: a turn starts slow again
     bool warp = false;          // the system pointer should follow
+    bool moved = false;         // a device has moved it
     std::deque<MediaEvent> queue;
 };
 
@@ -66,6 +67,7 @@ void queue_key(int32_t key, uint32_t mods) {
 // tells the program when it really moved.
 void move_to(float x, float y, bool follow) {
     const float was_x = pointer.x, was_y = pointer.y;
+    pointer.moved = true;
     pointer.x = x;
     pointer.y = y;
     hold_inside();
@@ -321,6 +323,12 @@ void pointer_tick(uint64_t now_ms) {
 }
 
 void pointer_place(float x, float y) { move_to(x, y, true); }
+
+void pointer_home(float x, float y) {
+    if (pointer.moved) return;
+    pointer.x = x;
+    pointer.y = y;
+}
 
 bool pointer_next(MediaEvent* ev) {
     if (pointer.queue.empty()) return false;

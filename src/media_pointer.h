@@ -54,6 +54,9 @@ void pointer_pad_button(int32_t pad, PadButton button, bool down);
 void pointer_pad_gone(int32_t pad);
 void pointer_tick(uint64_t now_ms);
 void pointer_place(float x, float y);
+// Where the pointer starts until a device moves it (the frame's middle, so a
+// gamepad's first A lands on the picture); no event.
+void pointer_home(float x, float y);
 
 // The next event the devices made; false when none waits.
 bool pointer_next(MediaEvent* ev);

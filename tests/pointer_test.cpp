@@ -22,6 +22,7 @@ protected:
     void TearDown() override {
         media_pointer_free(screen.window);
         screen.close();
+        media_quit();  // each test starts from a pointer nothing has moved
     }
 
     // Every event waiting now.
@@ -318,6 +319,15 @@ TEST_F(Pointer, AStickPastItsDeadZoneMovesThePointerAsFarAsItLeans) {
     EXPECT_GT(where_y(), moved_y);
     push_pad_stick(3, true, 0);
     take();
+}
+
+TEST_F(Pointer, UntilADeviceMovesItThePointerWaitsInTheFramesMiddle) {
+    push_pad_button(0, TEST_PAD_A, true);
+    push_pad_button(0, TEST_PAD_A, false);
+    const std::vector<MediaEvent> evs = take();
+    ASSERT_EQ(types(evs), (std::vector<MediaEventType>{MEDIA_EVENT_PRESS, MEDIA_EVENT_RELEASE}));
+    EXPECT_EQ(evs[0].x, 320);
+    EXPECT_EQ(evs[0].y, 240);
 }
 
 TEST_F(Pointer, PadButtonsAreTheMouseButtonsStartAndBackAndFreeTheDpadSendsArrows) {
