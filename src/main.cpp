@@ -342,7 +342,8 @@ bool shell_running_game(const Shell& shell) {
 }
 
 uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
-    if (shell_running_game(shell) || !shell.interactive) {
+    // A stick or key held down moves the pointer from frame to frame.
+    if (shell_running_game(shell) || !shell.interactive || media_pointer_pushed()) {
         shell.idle_next_ms = 0;
         return 0;
     }

@@ -206,6 +206,8 @@ void media_pointer_where(float* x, float* y);
 // the time since the last call, `now_ms` on the program's clock. Once a frame,
 // before taking the frame's events.
 void media_pointer_tick(uint64_t now_ms);
+// True while a push is held that moves the pointer.
+bool media_pointer_pushed();
 // Pixels a second of a push held for `held_ms`, at full tilt: slow at first
 // for aiming, then quicker.
 float media_pointer_speed(uint64_t held_ms);

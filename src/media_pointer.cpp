@@ -173,6 +173,12 @@ float media_pointer_tilt(int32_t axis_value) {
 
 bool media_pointer_steered() { return steered(); }
 
+bool media_pointer_pushed() {
+    float px = 0, py = 0;
+    push_now(&px, &py);
+    return px != 0 || py != 0;
+}
+
 void media_pointer_where(float* x, float* y) {
     if (x) *x = pointer.x;
     if (y) *y = pointer.y;

@@ -291,8 +291,10 @@ TEST_F(Pointer, AStickPastItsDeadZoneMovesThePointerAsFarAsItLeans) {
     pass(100);
     EXPECT_EQ(where_x(), 320);
     EXPECT_EQ(where_y(), 240);
+    EXPECT_FALSE(media_pointer_pushed());
     push_pad_stick(3, false, 20384);  // half way
     take();
+    EXPECT_TRUE(media_pointer_pushed()) << "the loop then moves it every frame";
     pass(100);
     EXPECT_NEAR(where_x() - 320, 0.5f * media_pointer_speed(0) * 0.1f, 0.2f);
     EXPECT_EQ(where_y(), 240);
