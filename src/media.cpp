@@ -39,9 +39,11 @@ namespace {
 // The arrow and the pointing hand, once made.
 SDL_Cursor* pointers[2] = {};
 
+#ifndef __EMSCRIPTEN__
 // How long a lock beside a file is waited for, and how often it is tried.
 constexpr int k_lock_wait_ms = 2000;
 constexpr int k_lock_poll_ms = 5;
+#endif
 
 // The most working memory one clip conversion may take.
 constexpr size_t k_max_convert_bytes = size_t{256} << 20;
@@ -1417,6 +1419,7 @@ void media_ignore_file_size_signal() {
     sigaction(SIGXFSZ, &action, nullptr);
 }
 
+#ifndef __EMSCRIPTEN__
 int media_lock_file(const char* path) {
     if (!path || !path[0]) return -1;
     const std::string name = std::string(path) + ".lock";
@@ -1443,6 +1446,7 @@ void media_unlock_file(int lock) {
     ::flock(lock, LOCK_UN);
     ::close(lock);
 }
+#endif  // in a browser: media_web.cpp
 
 int media_remove_save_leftovers(const char* path) {
     if (!path || !path[0]) return 0;

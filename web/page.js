@@ -50,7 +50,6 @@
   // Name entry: a hidden text field takes the focus, so that a device
   // without keys shows its keyboard; what it types goes to the program.
   var textInput = false;
-  var sawKeypress = false;
   function showKeys(on) {
     textInput = on;
     if (on) {
@@ -60,17 +59,27 @@
       canvas.focus();
     }
   }
-  keys.addEventListener('keypress', function () { sawKeypress = true; });
-  keys.addEventListener('input', function (e) {
-    // Real keys already reached the program through their key events.
-    if (!sawKeypress && window.Module && Module.calledRun) {
-      if (e.inputType === 'deleteContentBackward') {
-        Module.ccall('media_web_key', null, ['number'], [0]);
-      } else if (e.data) {
-        Module.ccall('media_web_text', null, ['string'], [e.data]);
-      }
+  // Real keys reach the program through their key events, and the program
+  // keeps their characters out of the field; what arrives here was typed on
+  // an on-screen keyboard.
+  function typed(text) {
+    if (text && window.Module && Module.calledRun) {
+      Module.ccall('media_web_text', null, ['string'], [text]);
     }
-    sawKeypress = false;
+  }
+  keys.addEventListener('input', function (e) {
+    if (e.isComposing) return;
+    if (e.inputType === 'deleteContentBackward') {
+      if (window.Module && Module.calledRun) Module.ccall('media_web_key', null, ['number'], [0]);
+    } else if (e.inputType === 'insertLineBreak') {
+      if (window.Module && Module.calledRun) Module.ccall('media_web_key', null, ['number'], [1]);
+    } else {
+      typed(e.data);
+    }
+    keys.value = '';
+  });
+  keys.addEventListener('compositionend', function (e) {
+    typed(e.data);
     keys.value = '';
   });
   canvas.addEventListener('touchend', function () {

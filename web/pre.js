@@ -21,12 +21,15 @@ function zvStoreSync(populate) {
 // folder again, so that their next save merges into what is stored now.
 var zvChannel = typeof BroadcastChannel !== 'undefined' ? new BroadcastChannel('zorvex-store') : null;
 if (zvChannel) {
-  zvChannel.onmessage = function () { zvStoreSync(true); };
+  zvChannel.onmessage = function () {
+    zvStoreSync(true).then(function () { Module.storeReads = (Module.storeReads || 0) + 1; });
+  };
 }
+Module.storedSaves = 0;  // saves written through so far
 Module.storeSaved = function () {
   zvStoreSync(false).then(function () {
+    Module.storedSaves++;
     if (zvChannel) zvChannel.postMessage('saved');
-    if (Module.onStored) Module.onStored();
   });
 };
 

@@ -106,6 +106,12 @@ void media_web_saved(const char* path) {
         path);
 }
 
+// A page's files are its own: no other copy of the program shares them, so
+// the lock is there at once. Another tab's saves reach this one's files
+// through the page's storage (web/pre.js).
+int media_lock_file(const char* path) { return path && path[0] ? 0 : -1; }
+void media_unlock_file(int) {}
+
 // ---- the C library's random numbers ----------------------------------------------
 // The games seed rand with the wall clock; the desktop's C library and this
 // one deal differently from a seed, so here rand deals as the desktop's does.
