@@ -58,7 +58,7 @@ function desktopShot(hooks, name) {
   execFileSync(program, [], {
     cwd: path.dirname(program),
     env: {
-      ...process.env, TZ: 'UTC', SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy',
+      ...process.env, LANG: 'C.UTF-8', LANGUAGE: '', LC_ALL: '', LC_MESSAGES: '', TZ: 'UTC', SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy',
       XDG_DATA_HOME: path.join(work, 'desktop-data'), LD_PRELOAD: faketime, FAKETIME: CLOCK,
       FAKETIME_DONT_FAKE_MONOTONIC: '1', PORT_SHOT: file, ...hooks,
     },
@@ -118,7 +118,7 @@ async function openPage(context, what) {
 // A viewport where the frame is shown at twice its size.
 const VIEW = { width: 1400, height: 1100 };
 async function newContext(options = {}) {
-  const context = await browser.newContext({ viewport: VIEW, ...options });
+  const context = await browser.newContext({ viewport: VIEW, locale: 'en-US', ...options });
   if (options.stillClock !== false) await context.addInitScript(holdClock, CLOCK_MS);
   return context;
 }
