@@ -429,11 +429,18 @@ bool jump_between_buttons(const Shell& shell, int32_t key) {
     UiPoint buttons[2];
     const int n = box_buttons(shell, buttons);
     if (n == 0) return false;
+    // The button the pointer stands on or near, if any, is where it goes on from.
+    constexpr float k_near = 24;
     float x = 0, y = 0;
     media_pointer_where(&x, &y);
     int at = -1;
+    float best = k_near * k_near;
     for (int i = 0; i < n; ++i) {
-        if (buttons[i].x == x && buttons[i].y == y) at = i;
+        const float dx = buttons[i].x - x, dy = buttons[i].y - y;
+        if (dx * dx + dy * dy <= best) {
+            best = dx * dx + dy * dy;
+            at = i;
+        }
     }
     const bool back = key == MEDIA_KEY_LEFT || key == MEDIA_KEY_UP;
     const int next = at < 0 ? (back ? n - 1 : 0) : (at + (back ? n - 1 : 1)) % n;
