@@ -383,9 +383,24 @@ void shell_update_pointer(Shell& shell) {
     // Steered, the pointer is held to where the game's figure can go; an
     // unattended run leaves the real pointer alone.
     if (hide && shell.interactive) {
-        const PlaySteer steer = play_steer(play);
+        PlaySteer steer = play_steer(play);
+        if (shell.steer_resume && steer.by_movement && !media_pointer_steered()) {
+            // Back from the pause or the box: the figure picks up where it was,
+            // whatever the pointer did meanwhile.
+            play_pointer(play, shell.steer_x, shell.steer_y);
+            media_pointer_place(shell.steer_x, shell.steer_y);
+            steer = play_steer(play);
+        }
+        shell.steer_resume = false;
         media_pointer_steer(shell.window, steer.by_movement, steer.x0, steer.y0, steer.x1, steer.y1);
     } else {
+        const bool standing = play && (play_paused(play) || shell_box_up(shell));
+        if (!standing) {
+            shell.steer_resume = false;
+        } else if (media_pointer_steered()) {
+            shell.steer_resume = true;
+            media_pointer_where(&shell.steer_x, &shell.steer_y);
+        }
         media_pointer_free(shell.window);
     }
     if (hide == shell.pointer_hidden) return;

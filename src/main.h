@@ -87,6 +87,11 @@ struct Shell {
     bool interactive = true;                 // no screenshot wanted
     bool keep_running = true;                // cleared to end the loop after this frame
     bool pointer_hidden = false;             // the system pointer is hidden over the field
+    // Where the steered pointer stood when a pause or the abort or quit box
+    // let it go, so a figure that follows its movement does not jump on the
+    // way back; none after a between-wave box, whose next wave starts afresh.
+    bool steer_resume = false;
+    float steer_x = 0, steer_y = 0;
     bool pointer_on_panel = false;           // the pointer is over a panel of the selection screen
     bool pointer_hand = false;               // the system pointer shows a pointing hand
     uint64_t idle_next_ms = 0;               // when an idle screen's next step is due

@@ -190,4 +190,33 @@ TEST_F(Steer, FromEveryCornerTheMouseAloneTakesEachFigureToBothEnds) {
     }
 }
 
+// A pause or the abort box lets the pointer go; the mouse then wanders off
+// to go on. A figure that follows the pointer's movement picks up where it
+// stood, not where the mouse went meanwhile.
+TEST_F(Steer, AfterAPauseOrTheAbortBoxAFigureSteeredByMovementGoesOnWhereItStood) {
+    for (int game : {5, 6}) {
+        for (bool box : {false, true}) {
+            SCOPED_TRACE("game " + std::to_string(game) + (box ? ", the abort box" : ", a pause"));
+            start(game);
+            keep_alive();
+            mx = 320;
+            my = 240;
+            push_mouse_motion(mx, my, 0, 0);
+            press_key(MEDIA_KEY_RETURN);
+            for (int i = 0; i < 30; ++i) frame();
+            ASSERT_TRUE(media_pointer_steered());
+            const int32_t before = reach().at;
+            press_key(box ? MEDIA_KEY_ESCAPE : MEDIA_KEY_SPACE);
+            ASSERT_FALSE(media_pointer_steered());
+            // Free, the mouse goes where it is: far to one side, and it goes on from there.
+            push_mouse_motion(20, 400, -300, 160);
+            frame();
+            press_key(box ? int32_t{'n'} : int32_t{MEDIA_KEY_SPACE});
+            ASSERT_TRUE(media_pointer_steered());
+            for (int i = 0; i < 10; ++i) frame();
+            EXPECT_EQ(reach().at, before);
+        }
+    }
+}
+
 }  // namespace
