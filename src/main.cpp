@@ -196,26 +196,19 @@ bool shell_write_pixmap(const char* path, const uint8_t* rgba, int w, int h, int
         media_log("could not write %s", shown);
         return false;
     }
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        media_log("could not write %s", shown);
-        return false;
-    }
-    bool ok = std::fprintf(f, "P6\n%d %d\n255\n", w, h) > 0;
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (int y = 0; ok && y < h; ++y) {
+    char header[48];
+    const int header_size = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", w, h);
+    std::vector<uint8_t> file(header, header + header_size);
+    file.reserve(file.size() + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (int y = 0; y < h; ++y) {
         const uint8_t* src = rgba + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        for (int x = 0; x < w; ++x) {
-            row[static_cast<size_t>(x) * 3 + 0] = src[x * 4 + 0];
-            row[static_cast<size_t>(x) * 3 + 1] = src[x * 4 + 1];
-            row[static_cast<size_t>(x) * 3 + 2] = src[x * 4 + 2];
-        }
-        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+        for (int x = 0; x < w; ++x) file.insert(file.end(), src + x * 4, src + x * 4 + 3);
     }
-    // A full disk often shows only when the buffer is flushed on closing.
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) media_log("could not write %s", shown);
-    return ok;
+    // Saved as every file is: whole or not at all, and only over a regular
+    // file, so a pipe or a device at the path is never opened.
+    if (media_save_file(path, file.data(), file.size())) return true;
+    media_log("could not write %s", shown);
+    return false;
 }
 
 bool shell_screenshot(MediaRenderer* renderer, const char* path) {
@@ -636,9 +629,49 @@ void shell_frame(Shell& shell) {
 }
 
 // ---- start-up and shutdown ------------------------------------------------------------
+namespace {
+
+// An argument as it is echoed: control bytes as \xNN, so an error stays one
+// line and writes nothing to the terminal but text.
+std::string shown_arg(const std::string& arg) {
+    std::string shown;
+    for (const char c : arg) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A number from 1 to `most` written plainly: digits only, no sign, blank or
+// leading zero. 0 for anything else.
+int plain_number(const std::string& text, int most) {
+    if (text.empty() || text.size() > 9 || text[0] == '0') return 0;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= most ? number : 0;
+}
+
+// What --help and --version write: the program ends with 1 when it could
+// not be written (a closed or full standard output).
+int written(std::FILE* out) {
+    return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+}
+
+}  // namespace
+
 int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, std::FILE* out,
                      std::FILE* err) {
-    const char* name = argc > 0 && argv[0] ? argv[0] : "zorvex";
+    const std::string program = shown_arg(argc > 0 && argv[0] ? argv[0] : "zorvex");
+    const char* name = program.c_str();
     // The language comes first, so that the help and the errors speak it too.
     const char* asked_lang = nullptr;
     std::string lang_value;
@@ -697,7 +730,7 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
                                "  pick a game    d-pad, A         arrows, Space     touch\n"
                                "  answer a box   d-pad, A         Return, Esc       touch\n"),
                        out);
-            return 0;
+            return written(out);
         }
         if (arg == "--lang") {
             ++i;
@@ -706,7 +739,7 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
         if (arg.rfind("--lang=", 0) == 0) continue;
         if (arg == "--version") {
             std::fprintf(out, "zorvex %s\n", ZV_VERSION);
-            return 0;
+            return written(out);
         }
         if (arg == "--fullscreen" || arg == "--window") {
             options->fullscreen = arg == "--fullscreen";
@@ -723,19 +756,18 @@ int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, s
                 value = arg.substr(option.size() + 1);
             }
             const int most = game ? k_game_count : k_shell_max_scale;
-            char* end = nullptr;
-            const long number = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || number < 1 || number > most) {
+            const int number = plain_number(value, most);
+            if (number == 0) {
                 std::fprintf(err,
                              game ? lang_tr("%s: --game wants a game number from 1 to %d\n")
                                   : lang_tr("%s: --scale wants a whole multiple from 1 to %d\n"),
                              name, most);
                 return 2;
             }
-            (game ? options->game : options->scale) = static_cast<int>(number);
+            (game ? options->game : options->scale) = number;
             continue;
         }
-        std::fprintf(err, lang_tr("%s: unknown argument '%s' (try --help)\n"), name, arg.c_str());
+        std::fprintf(err, lang_tr("%s: unknown argument '%s' (try --help)\n"), name, shown_arg(arg).c_str());
         return 2;
     }
     return -1;

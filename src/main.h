@@ -171,8 +171,9 @@ bool shell_frame_unchanged(Shell& shell, uint64_t now, bool events_seen);
 // screenshot wanted, the screenshot and the end of the loop).
 void shell_frame(Shell& shell);
 
-// Writes an R, G, B, A picture as a binary P6 pixmap. On any failure (opening,
-// writing or closing) logs "could not write <path>" and returns false.
+// Writes an R, G, B, A picture as a binary P6 pixmap, saved whole in one go
+// by the media layer (over a regular file only). On any failure logs "could
+// not write <path>" and returns false.
 bool shell_write_pixmap(const char* path, const uint8_t* rgba, int w, int h, int pitch);
 // Reads the frame drawn so far back from the renderer and writes it to `path`.
 bool shell_screenshot(MediaRenderer* renderer, const char* path);
@@ -197,8 +198,10 @@ constexpr int k_shell_max_scale = 8;
 // room left for the window's title bar and borders; at least 1.
 int shell_window_scale(int usable_w, int usable_h);
 // Reads the command line. Returns -1 to go on; otherwise the program ends
-// with that status: 0 after --help or --version (written to `out`), 2 after
-// a one-line error on `err` for anything else.
+// with that status: 0 after --help or --version (written to `out`; 1 when
+// that could not be written), 2 after a one-line error on `err` for anything
+// else, the arguments echoed with their control bytes escaped. Numbers are
+// plain digits.
 int shell_parse_args(int argc, const char* const* argv, ShellOptions* options, std::FILE* out,
                      std::FILE* err);
 

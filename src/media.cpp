@@ -1380,6 +1380,12 @@ bool media_save_file(const char* path, const void* data, size_t size) {
         return false;
     }
     media_ignore_file_size_signal();
+    // Only a regular file is replaced: a folder, a pipe or a device stays.
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        SDL_SetError("%s: not a regular file", path);
+        return false;
+    }
     std::string temp = std::string(path) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {

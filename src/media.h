@@ -299,7 +299,8 @@ bool media_read_file(const char* path, std::vector<uint8_t>* out, size_t limit,
                      std::string* refusal);
 // Writes `size` bytes to a fresh file "<path>.XXXXXX" beside `path`, syncs it,
 // renames it over `path` and syncs the folder, so a failed or interrupted save
-// never touches the file already there. The new file keeps the old one's
+// never touches the file already there; anything but a regular file at `path`
+// (a folder, a pipe, a device) is left alone and fails the save. The new file keeps the old one's
 // permission bits (0600 when there was none). False on failure (see
 // media_error), with the temporary file removed; a file-size limit fails it
 // too, never ending the program.

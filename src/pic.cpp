@@ -746,7 +746,8 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
         if (log && !refused) media_log("could not read %s: %s", path.c_str(), media_error());
         return 0;
     }
-    int decoded = 0;
+    int decoded = 0, failed = 0;
+    int64_t first_failed = 0;
     for (int i = 0; i < count; ++i) {
         const int64_t index = static_cast<int64_t>(first) + i;
         if (index <= INT32_MAX) {
@@ -755,9 +756,16 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
         if (out[i]) {
             pic_index_mask(out[i]);
             ++decoded;
-        } else if (log) {
-            media_log("could not decode %s image %d", file, static_cast<int>(index));
+        } else if (failed++ == 0) {
+            first_failed = index;
         }
+    }
+    // One line for the bank, however many of its pictures fail.
+    if (log && failed == 1) {
+        media_log("could not decode %s image %d", file, static_cast<int>(first_failed));
+    } else if (log && failed > 1) {
+        media_log("could not decode %s image %d (and %d more)", file, static_cast<int>(first_failed),
+                  failed - 1);
     }
     return decoded;
 }

@@ -109,8 +109,8 @@ using PicturePtr = std::unique_ptr<Picture, PicFree>;
 // first .. first + count - 1 into out[0 .. count - 1] (null where an image
 // fails), each with its mask runs (bank images are the scenes' masks).
 // Returns how many decoded. With `log` set, a file that cannot be read logs
-// "could not read %s: %s" and an image that fails "could not decode %s image
-// %d".
+// "could not read %s: %s" and images that fail "could not decode %s image %d"
+// once for the call, with how many more failed.
 int pic_load_bank(const char* root, const char* file, int first, int count, Picture** out,
                   bool log);
 // Frees count pictures of an array and clears the slots.

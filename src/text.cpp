@@ -48,9 +48,11 @@ int32_t sized[k_faces][k_sizes] = {};
 Glyph cache[k_faces][k_sizes][k_chars] = {};
 std::unordered_map<uint32_t, Glyph> other_chars[k_faces][k_sizes];
 
-// Set by text_use_fonts: the only file tried per face (empty: none).
+// Set by text_use_fonts: the files tried per face instead (none: no file).
 bool fonts_replaced = false;
-std::string replaced_path[k_faces];
+std::vector<std::string> replaced_paths[k_faces];
+// The bytes of each open face: FreeType reads them for as long as it lives.
+std::vector<uint8_t> face_bytes[k_faces];
 
 int size_index(int size) { return size <= 10 ? 0 : 1; }
 
@@ -335,10 +337,27 @@ void draw_chars(MediaRenderer* renderer, float x, float y, const char* str, size
 
 const char* font_path(int face, int candidate) {
     if (fonts_replaced) {
-        if (candidate > 0 || replaced_path[face].empty()) return nullptr;
-        return replaced_path[face].c_str();
+        const std::vector<std::string>& paths = replaced_paths[face];
+        return static_cast<size_t>(candidate) < paths.size() ? paths[static_cast<size_t>(candidate)].c_str()
+                                                             : nullptr;
     }
     return candidate < k_font_candidates ? k_font_files[face][candidate] : nullptr;
+}
+
+// Opens a face from a font file read whole by the media layer, which takes
+// only a regular file of sensible size (a pipe or a device at a font's place
+// gives its one line and is passed over, never waited on).
+FT_Error open_face(int face, const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!media_load_file(path, &bytes)) return FT_Err_Cannot_Open_Resource;
+    FT_Error error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                                        &faces[face]);
+    if (error != 0) {
+        faces[face] = nullptr;
+        return error;
+    }
+    face_bytes[face].swap(bytes);  // the face points into them: moved, never copied
+    return 0;
 }
 
 // A measured size of the face, or the fallback's without fonts.
@@ -364,9 +383,8 @@ int text_open(MediaRenderer* renderer) {
     for (int face = 0; face < k_faces; ++face) {
         result = FT_Err_Cannot_Open_Resource;  // what a face without candidates gives
         for (int candidate = 0; const char* path = font_path(face, candidate); ++candidate) {
-            result = FT_New_Face(library, path, 0, &faces[face]);
+            result = open_face(face, path);
             if (result == 0) break;
-            faces[face] = nullptr;
         }
     }
     return result;
@@ -387,6 +405,7 @@ void text_close() {
         for (int size = 0; size < k_sizes; ++size) sized[face][size] = 0;
         if (faces[face]) FT_Done_Face(faces[face]);
         faces[face] = nullptr;
+        face_bytes[face] = {};
     }
     if (library) FT_Done_FreeType(library);
     library = nullptr;
@@ -493,15 +512,21 @@ void text_block(MediaRenderer* renderer, float x, float y, float max_width, cons
 }
 
 void text_use_fonts(const char* regular, const char* bold) {
+    text_use_font_candidates(regular ? std::vector<std::string>{regular} : std::vector<std::string>{},
+                             bold ? std::vector<std::string>{bold} : std::vector<std::string>{});
+}
+
+void text_use_font_candidates(const std::vector<std::string>& regular,
+                              const std::vector<std::string>& bold) {
     fonts_replaced = true;
-    replaced_path[0] = regular ? regular : "";
-    replaced_path[1] = bold ? bold : "";
+    replaced_paths[0] = regular;
+    replaced_paths[1] = bold;
 }
 
 void text_use_default_fonts() {
     fonts_replaced = false;
-    replaced_path[0].clear();
-    replaced_path[1].clear();
+    replaced_paths[0].clear();
+    replaced_paths[1].clear();
 }
 
 void text_watch(std::vector<TextDrawn>* out) { watch = out; }

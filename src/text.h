@@ -40,6 +40,9 @@ std::vector<TextSpan> text_wrap(const char* str, float max_width, TextCharWidth 
 // `bold` (null: that face has no file). text_use_default_fonts puts the usual
 // system places back.
 void text_use_fonts(const char* regular, const char* bold);
+// As text_use_fonts, with candidates tried in order for each face.
+void text_use_font_candidates(const std::vector<std::string>& regular,
+                              const std::vector<std::string>& bold);
 void text_use_default_fonts();
 
 // What one text_draw or text_block call drew, for the checks that every

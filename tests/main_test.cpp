@@ -3,6 +3,7 @@
 // started headless.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "media.h"
 #include "support/events.h"
 #include "support/program_run.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,30 @@ TEST(ShellPixmap, FailuresAreNotReportedAsSuccess) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("could not write " + missing), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(missing));
+
+    // A pipe, a device or a folder at the path is never opened, so never
+    // waited on, and stays what it is; a file there keeps its mode.
+    ::alarm(60);
+    for (const SpecialKind kind : {SPECIAL_FIFO, SPECIAL_DEV_ZERO, SPECIAL_FOLDER}) {
+        SCOPED_TRACE(kind);
+        const fs::path at = tmp.path / "special.ppm";
+        ASSERT_TRUE(special_file_make(kind, at.string(), 0));
+        const auto type = fs::symlink_status(at).type();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shell_write_pixmap(at.c_str(), rgba, 2, 2, 8));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("could not write " + at.string()), std::string::npos) << log;
+        EXPECT_EQ(fs::symlink_status(at).type(), type);
+    }
+    ::alarm(0);
+    const fs::path kept = tmp.path / "kept.ppm";
+    std::ofstream(kept, std::ios::binary) << "old";
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    ASSERT_TRUE(shell_write_pixmap(kept.c_str(), rgba, 2, 2, 8));
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(read_all(kept).substr(0, 11), "P6\n2 2\n255\n");
 
     // Opening works but every write fails: the disk is full.
     if (fs::exists("/dev/full")) {
@@ -450,6 +476,17 @@ TEST(CommandLine, OptionsHelpVersionAndMistakes) {
         {{"--scale", "1.5"}, 2, 0, false, "", "from 1 to 8"},
         {{"--bogus"}, 2, 0, false, "", "unknown argument '--bogus'"},
         {{"level1"}, 2, 0, false, "", "unknown argument 'level1'"},
+        // Numbers are plain digits: no blank, sign or leading zero.
+        {{"--game", " 3"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "3 "}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "+3"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game=03"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "-1"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--game", "99999999999"}, 2, 0, false, "", "from 1 to 6"},
+        {{"--scale", " 2"}, 2, 0, false, "", "from 1 to 8"},
+        // Echoed on one line with its control bytes escaped.
+        {{"a\nb\x1b[2J\x7f\tc"}, 2, 0, false, "", "unknown argument 'a\\x0Ab\\x1B[2J\\x7F\\x09c'"},
+        {{"caf\xc3\xa9"}, 2, 0, false, "", "unknown argument 'caf\xc3\xa9'"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"zorvex"};
@@ -479,6 +516,29 @@ TEST(CommandLine, OptionsHelpVersionAndMistakes) {
             EXPECT_EQ(options.fullscreen, c.fullscreen);
             EXPECT_EQ(options.scale, c.scale);
         }
+    }
+}
+
+// Help and version that cannot be written end with 1: a full disk behind
+// standard output, or none at all (the program run with it closed).
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenEndWithOne) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const char* argv[] = {"zorvex", option};
+        ShellOptions options;
+        if (std::FILE* full = std::fopen("/dev/full", "w")) {
+            EXPECT_EQ(shell_parse_args(2, argv, &options, full, stderr), 1);
+            std::fclose(full);
+        }
+        std::FILE* fine = std::tmpfile();
+        ASSERT_NE(fine, nullptr);
+        EXPECT_EQ(shell_parse_args(2, argv, &options, fine, stderr), 0);
+        std::fclose(fine);
+
+        const std::string program = std::string(std::getenv("ZV_BUILD_DIR")) + "/zorvex";
+        EXPECT_EQ(WEXITSTATUS(std::system(("'" + program + "' " + option + " >&-").c_str())), 1);
+        EXPECT_EQ(WEXITSTATUS(std::system(("'" + program + "' " + option + " >/dev/full").c_str())), 1);
+        EXPECT_EQ(WEXITSTATUS(std::system(("'" + program + "' " + option + " >/dev/null").c_str())), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // trips, damaged input, the canvas operations and their clipping, and bank
 // loading from a resource tree.
 #include "pic.h"
+#include "support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -921,6 +922,13 @@ protected:
     std::vector<PicImage> images;
 };
 
+// How often `part` stands in `text`.
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 TEST_F(PicLoad, BankDecodesTheRangeAndLeavesGapsEmpty) {
     Picture stale;  // slots start with something in them; loading must overwrite
     Picture* out[4] = {&stale, &stale, &stale, &stale};
@@ -931,8 +939,9 @@ TEST_F(PicLoad, BankDecodesTheRangeAndLeavesGapsEmpty) {
     expect_same(images[2], out[1]);
     EXPECT_EQ(out[2], nullptr);
     EXPECT_EQ(out[3], nullptr);
-    EXPECT_NE(log.find("could not decode bank.pic image 3"), std::string::npos) << log;
-    EXPECT_NE(log.find("could not decode bank.pic image 4"), std::string::npos) << log;
+    // One line for both gaps.
+    EXPECT_NE(log.find("could not decode bank.pic image 3 (and 1 more)"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "could not"), 1u) << log;
     pic_free_all(out, 4);
     for (Picture* p : out) EXPECT_EQ(p, nullptr);
     pic_free_all(nullptr, 3);
@@ -971,6 +980,37 @@ TEST_F(PicLoad, LogsOnlyWhenAsked) {
     EXPECT_EQ(pic_load_bank(nullptr, "bank.pic", 0, 1, out, true), 0);
     EXPECT_EQ(pic_load_bank(root.c_str(), "bank.pic", 0, 0, out, true), 0);
     EXPECT_EQ(out[0], nullptr);
+}
+
+// However often a bank is asked for and however many of its pictures fail,
+// each trouble gives one line: a missing bank names its path once, an empty
+// one says so once for all its pictures, a refused one once for the run.
+TEST_F(PicLoad, EachTroubleGivesOneLine) {
+    write("PPIC/empty.pic", {});
+    ASSERT_TRUE(special_file_make(SPECIAL_FIFO, (root / "ZVCOLOR" / "PPIC" / "pipe.pic").string(), 0));
+    const std::string missing = (root / "ZVCOLOR" / "PPIC" / "none.pic").string();
+    const std::string pipe = (root / "ZVCOLOR" / "PPIC" / "pipe.pic").string();
+    Picture* out[97] = {};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pic_load_bank(root.c_str(), "none.pic", 0, 1, out, true), 0);
+    const std::string absent = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(absent, missing), 1u) << absent;
+    EXPECT_NE(absent.find("could not read " + missing + ": No such file or directory"), std::string::npos)
+        << absent;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pic_load_bank(root.c_str(), "empty.pic", 0, 97, out, true), 0);
+    const std::string empty = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(empty, "could not"), 1u) << empty;
+    EXPECT_NE(empty.find("could not decode empty.pic image 0 (and 96 more)"), std::string::npos) << empty;
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pic_load_bank(root.c_str(), "pipe.pic", i % 2, 1, out, i < 2), 0);
+    }
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(refused, "could not"), 1u) << refused;
+    EXPECT_NE(refused.find("could not read " + pipe + ": not a regular file"), std::string::npos) << refused;
 }
 
 TEST_F(PicLoad, BankImagesCarryMaskRunsThatFollowTheRule) {

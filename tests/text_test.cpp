@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "media.h"
 #include "support/headless_screen.h"
+#include "support/special_files.h"
+#include "support/temp_dir.h"
 #include "utf8.h"
 
 namespace {
@@ -95,6 +99,36 @@ protected:
     } while (0)
 
 // ---- with both faces -----------------------------------------------------
+
+// A pipe, a device, a folder, a link to nothing, a loop or a huge file where a
+// font should be: one line, no wait, and the next candidate opens; where there
+// is none, the other face serves.
+TEST_F(TextTest, AFontPathThatIsNoFontFileIsPassedOverWithOneLine) {
+    NEED_FONTS();
+    open_with(k_regular, nullptr);  // gives the bold face's result: no file
+    const int regular_width = text_width("Yes", 9, 0);
+    ASSERT_NE(regular_width, 3 * 8) << "not the 8 x 8 fallback";
+    text_close();
+    ::alarm(60);  // a pipe opened for reading would wait for a writer forever
+    const TempDir tmp;
+    for (const SpecialFile& special : special_files()) {
+        SCOPED_TRACE(special.what);
+        const std::string path = (tmp.path / "font.ttf").string();
+        ASSERT_TRUE(special_file_make(special.kind, path, MEDIA_FILE_LIMIT));
+        text_use_font_candidates({path, k_regular}, {path});
+        testing::internal::CaptureStderr();
+        text_open(renderer);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string line = special_file_line(special, path);
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("could not", at + 1), std::string::npos) << "once for both faces: " << log;
+        EXPECT_EQ(text_width("Yes", 9, 0), regular_width) << "the next candidate";
+        EXPECT_EQ(text_width("Yes", 9, 1), regular_width) << "the regular face stands in for bold";
+        text_close();
+    }
+    ::alarm(0);
+}
 
 TEST_F(TextTest, WidthIsTheSumOfTheCharacterAdvances) {
     NEED_FONTS();
