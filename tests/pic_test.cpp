@@ -1053,3 +1053,58 @@ TEST_F(PicLoad, SingleResources) {
 }
 
 }  // namespace
+
+// A drawing limit keeps every writer inside it, and inside it each draws
+// exactly what it draws without one: what repainting a changed area relies on.
+TEST(PicLimit, EveryWriterStaysInsideAndDrawsTheSameThere) {
+    const PicPtr src = patterned(40, 30, 17);
+    const PicPtr mask = patterned(40, 30, 91);
+    pic_index_mask(mask.get());
+    using Draw = void (*)(Picture* dst, const Picture* src, const Picture* mask);
+    struct Case {
+        const char* what;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"fill", [](Picture* d, const Picture*, const Picture*) { pic_fill(d, -5, 3, 60, 40, 9, 8, 7); }},
+        {"copy", [](Picture* d, const Picture* s, const Picture*) { pic_blit(d, 4, -6, s, 40, 30); }},
+        {"transfer mode",
+         [](Picture* d, const Picture* s, const Picture*) { pic_blit_mode(d, -3, 5, s, 40, 30, 1); }},
+        {"masked blit",
+         [](Picture* d, const Picture* s, const Picture* m) {
+             pic_blit_mask(d, 6, 2, s, m, 0, 0, 44, 33);
+         }},
+    };
+    struct Limit {
+        int32_t x, y, w, h;
+    };
+    const Limit limits[] = {{10, 8, 12, 9}, {-4, -4, 9, 50}, {30, 20, 100, 100}, {15, 15, 0, 5}};
+    for (const Case& c : cases) {
+        for (const Limit& l : limits) {
+            SCOPED_TRACE(testing::Message() << c.what << " limited to " << l.x << "," << l.y << " "
+                                            << l.w << "x" << l.h);
+            const PicPtr free_dst = patterned(48, 36, 3);
+            const PicPtr dst = patterned(48, 36, 3);
+            const std::vector<Rgba> before = snapshot(dst.get());
+            c.draw(free_dst.get(), src.get(), mask.get());
+            pic_limit(dst.get(), l.x, l.y, l.w, l.h);
+            c.draw(dst.get(), src.get(), mask.get());
+            for (int y = -2; y < 38; ++y) {
+                for (int x = -2; x < 50; ++x) {
+                    const bool inside = x >= l.x && x < l.x + l.w && y >= l.y && y < l.y + l.h &&
+                                        x >= 0 && y >= 0 && x < 48 && y < 36;
+                    ASSERT_EQ(pic_inside(dst.get(), x, y), inside) << "at " << x << "," << y;
+                }
+            }
+            pic_unlimit(dst.get());
+            for (int y = 0; y < 36; ++y) {
+                for (int x = 0; x < 48; ++x) {
+                    const bool inside = x >= l.x && x < l.x + l.w && y >= l.y && y < l.y + l.h;
+                    ASSERT_EQ(at(dst.get(), x, y), inside ? at(free_dst.get(), x, y) : before[y * 48 + x])
+                        << "at " << x << "," << y;
+                }
+            }
+            EXPECT_TRUE(pic_inside(dst.get(), 47, 35)) << "unlimited again: the whole picture";
+        }
+    }
+}

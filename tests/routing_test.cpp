@@ -1134,3 +1134,44 @@ TEST_F(RoutingIntro, TheAnimationPlaysAgainAfterTheBoardsOfTheSelectionScreen) {
 }
 
 }  // namespace
+
+// Presenting by rectangles: a frame is drawn whole when what it shows changed
+// (the first frame, a pause, a box), only where it changed otherwise, and not
+// at all when nothing did. The test game reports no changes of its own, so its
+// whole field counts as changed in each frame it is drawn.
+TEST_F(Routing, FramesAreDrawnWholeOnlyWhenWhatTheyShowChanged) {
+    if (!media_present_by_rects(shell.renderer)) GTEST_SKIP() << "the renderer keeps no picture";
+    shell.interactive = true;
+    PlayState* p = start();
+    media_take_window_changed();
+    struct Step {
+        const char* what;
+        void (*act)(Shell& shell, PlayState* p);
+        bool drawn, whole;
+    };
+    const Step steps[] = {
+        {"the first frame", [](Shell&, PlayState*) {}, true, true},
+        {"the game again", [](Shell&, PlayState*) {}, true, false},
+        {"paused", [](Shell&, PlayState* p) { play_pause(p); }, true, true},
+        {"still paused", [](Shell&, PlayState*) {}, true, false},
+        {"resumed", [](Shell&, PlayState* p) { play_resume(p); }, true, true},
+        {"the abort box", [](Shell& s, PlayState*) { s.confirm = CONFIRM_ABORT; }, true, true},
+        {"the box gone", [](Shell& s, PlayState*) { s.confirm = CONFIRM_NONE; }, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(shell, p);
+        EXPECT_EQ(shell_draw(shell), step.drawn);
+        EXPECT_EQ(shell.changed.all, step.whole);
+        if (!step.whole && step.drawn) {
+            // Only the field (the game repaints it) and nothing of the frame around it.
+            for (int i = 0; i < shell.changed.count; ++i) {
+                const DamageRect& r = shell.changed.rects[i];
+                EXPECT_GE(r.x0, p->field_x);
+                EXPECT_GE(r.y0, p->field_y);
+                EXPECT_LE(r.x1, p->field_x + k_play_field_w);
+                EXPECT_LE(r.y1, p->field_y + k_play_field_h + 8);
+            }
+        }
+    }
+}
