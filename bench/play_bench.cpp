@@ -11,6 +11,7 @@
 #include "between.h"
 #include "media.h"
 #include "play.h"
+#include "redraw.h"
 #include "text.h"
 
 namespace {
@@ -18,7 +19,10 @@ namespace {
 constexpr double k_frame_ns = 1e9 / 60.0;
 using Clock = std::chrono::steady_clock;
 
-void BM_PlayFrame(benchmark::State& state) {
+// `by_rects`: as the program draws with the software renderer, only the
+// changed rectangles of each frame drawn and presented; otherwise the whole
+// frame drawn (the field still painted by its changes) and presented.
+void play_frames(benchmark::State& state, bool by_rects) {
     if (!media_init_video()) {
         state.SkipWithError("no video");
         return;
@@ -34,10 +38,27 @@ void BM_PlayFrame(benchmark::State& state) {
     } else {
         between_ok(play->between);  // past the start box
         const Clock::time_point start = Clock::now();
+        struct Target {
+            MediaRenderer* renderer;
+            PlayState* play;
+        } target{renderer, play};
+        auto render = [](void* ctx) {
+            const Target& t = *static_cast<Target*>(ctx);
+            play_render(t.renderer, t.play);
+        };
+        bool first = true;
         for (auto _ : state) {
             play_tick(play);
-            play_draw(renderer, play);
-            media_present(renderer);
+            if (by_rects && !first) {
+                Damage changed = damage_for(640, 480);
+                play_prepare(play, &changed);
+                redraw_rects(renderer, changed, render, &target);
+                redraw_present(renderer, changed);
+            } else {
+                play_draw(renderer, play);
+                media_present(renderer);
+            }
+            first = false;
         }
         const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         if (state.iterations() > 0) {
@@ -51,7 +72,10 @@ void BM_PlayFrame(benchmark::State& state) {
     media_window_free(window);
     media_quit();
 }
+void BM_PlayFrame(benchmark::State& state) { play_frames(state, false); }
+void BM_PlayFrameByRects(benchmark::State& state) { play_frames(state, true); }
 BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrameByRects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -54,7 +54,7 @@ void finish_frame(Shell& shell) {
     redraw_present(shell.renderer, shell.changed);
     // Idle screens are paced by the loop's wait instead, and a browser
     // paces every frame itself.
-    if (!shell_running_game(shell) || media_loop_paced()) return;
+    if (!shell_running_game(shell) || media_loop_paced() || shell_waits_for_pump(shell)) return;
     const uint64_t now = clock_ms();
     shell_pacer_presented(shell.pacer, now);
     const uint32_t wait = shell_pacer_wait_ms(shell.pacer, now);
@@ -334,7 +334,22 @@ bool shell_running_game(const Shell& shell) {
     return shell_focus(shell) == FOCUS_PLAY && play && !play_paused(play);
 }
 
+bool shell_waits_for_pump(const Shell& shell) {
+    // Drawn by rectangles, a game in play looks different only after it is
+    // pumped or an event came (which ends the wait): between the two there is
+    // nothing to draw. A push of the keyboard or a gamepad moves the pointer
+    // every frame, and the wave box counts its bonus: those keep the 60 Hz pace.
+    if (!shell.interactive || !shell_running_game(shell)) return false;
+    const PlayState* play = shell_current_play(shell);
+    return !play_overlay_shown(play) && !media_pointer_pushed() &&
+           media_present_by_rects(shell.renderer);
+}
+
 uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
+    if (shell_waits_for_pump(shell)) {
+        shell.idle_next_ms = 0;
+        return play_pump_due_ms(shell_current_play(shell), now);
+    }
     // A stick or key held down moves the pointer from frame to frame.
     if (shell_running_game(shell) || !shell.interactive || media_pointer_pushed()) {
         shell.idle_next_ms = 0;

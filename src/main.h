@@ -149,6 +149,9 @@ bool shell_running_game(const Shell& shell);
 // How long an idle loop may sleep now (0: draw at once) and the schedule
 // of its steps.
 uint32_t shell_idle_due_ms(Shell& shell, uint64_t now);
+// A game in play drawn by rectangles, with no push of the pointer and no box:
+// the loop sleeps until its next pump or an event instead of keeping 60 Hz.
+bool shell_waits_for_pump(const Shell& shell);
 // A game standing still under its pause banner or the abort or quit box:
 // nothing on the screen moves until an event comes.
 bool shell_still_game(const Shell& shell);

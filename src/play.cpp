@@ -296,6 +296,15 @@ int play_tick(PlayState* play) {
     return tick_holding(play);
 }
 
+uint32_t play_pump_due_ms(const PlayState* play, uint64_t now_ms) {
+    if (!play || play->paused || !play->clock_started || holding(play)) return 0;
+    const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(scene_tick_of(now_ms)) -
+                                                 static_cast<uint32_t>(play->last_tick));
+    if (elapsed < 0 || elapsed >= k_ticks_per_pump) return 0;
+    const uint64_t next = (now_ms / 17 + static_cast<uint64_t>(k_ticks_per_pump - elapsed)) * 17;
+    return static_cast<uint32_t>(next - now_ms);
+}
+
 int play_step(PlayState* play) {
     if (!play) return 0;
     between_skip_gate(play->between);

@@ -80,6 +80,9 @@ void play_resume(PlayState* play);
 void play_catchup(PlayState* play);
 
 int play_tick(PlayState* play);
+// Milliseconds from now_ms until play_tick would pump the game again; 0 when
+// it would now (or when it is not pumped by its clock: holding, not started).
+uint32_t play_pump_due_ms(const PlayState* play, uint64_t now_ms);
 int play_step(PlayState* play);
 
 // Prepares and draws one frame: play_prepare, then play_render.

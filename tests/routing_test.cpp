@@ -1175,3 +1175,21 @@ TEST_F(Routing, FramesAreDrawnWholeOnlyWhenWhatTheyShowChanged) {
         }
     }
 }
+
+// Drawn by rectangles, a game in play changes only when it is pumped or an
+// event comes: the loop sleeps until the next pump instead of every 1/60 s.
+TEST_F(Routing, AGameInPlaySleepsUntilItsNextPump) {
+    if (!media_present_by_rects(shell.renderer)) GTEST_SKIP() << "the renderer keeps no picture";
+    shell.interactive = true;
+    TestClock::ms = 17 * 1000;  // on a tick
+    PlayState* p = start();     // pumped now
+    ASSERT_TRUE(shell_waits_for_pump(shell));
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms), 51u);
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms + 20), 31u);
+    EXPECT_EQ(shell_idle_due_ms(shell, TestClock::ms + 51), 0u) << "the pump is due";
+    shell.confirm = CONFIRM_ABORT;
+    EXPECT_FALSE(shell_waits_for_pump(shell)) << "under a box the game stands still";
+    shell.confirm = CONFIRM_NONE;
+    p->between->state = 0;  // the start box again
+    EXPECT_FALSE(shell_waits_for_pump(shell)) << "a box over the game keeps the frame pace";
+}
