@@ -7,6 +7,8 @@
 #include FT_FREETYPE_H
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,11 @@ inline FT_Face art_face(bool bold) {
         return nullptr;
     }
     for (const char* path : k_font_files[which]) {
+        // A pipe or a device at a font's place is never opened (it could wait forever).
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) ||
+            std::filesystem::file_size(path, ec) > (uintmax_t{64} << 20) || ec)
+            continue;
         if (FT_New_Face(fonts.library, path, 0, &fonts.faces[which]) == 0)
             return fonts.faces[which];
         fonts.faces[which] = nullptr;
