@@ -153,7 +153,8 @@ struct View {
 // One frame drawn as the program draws it, by the rectangles that changed,
 // then whole for comparison. Returns the pixels that differ (-1 when the
 // frames could not be read).
-int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int* x, int* y) {
+int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int* x, int* y,
+                      int64_t* compared) {
     const View view{play_paused(play) != 0, play_overlay_shown(play)};
     Damage changed = damage_for(640, 480);
     play_prepare(play, &changed);
@@ -172,6 +173,7 @@ int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int
         return 0;
     }
     redraw_rects(renderer, changed, render_to, &target);
+    ++*compared;
     std::vector<uint8_t> by_rects, full;
     int w = 0, h = 0, w2 = 0, h2 = 0;
     if (!redraw_read(renderer, &by_rects, &w, &h)) return -1;
@@ -250,7 +252,7 @@ int main(int argc, char** argv) {
     char why[256] = {};
     int step = 0;
     View shown;
-    int64_t frames_checked = 0;
+    int64_t frames_checked = 0, frames_compared = 0;
     for (; play && step < steps; ++step) {
         random_input(player, play);
         now_ms += next_gap(player.rng);
@@ -274,7 +276,7 @@ int main(int argc, char** argv) {
         }
         if (check_frames) {
             int x = 0, y = 0;
-            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y);
+            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y, &frames_compared);
             ++frames_checked;
             if (differ != 0) {
                 std::fprintf(stderr,
@@ -314,9 +316,9 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak: game %d (%s), seed %d: %d steps, %d games over, %d waves finished, "
                 "waves up to %d, %.1f s, "
-                "peak memory %.1f MB, %lld frames checked, %s\n",
+                "peak memory %.1f MB, %lld frames drawn, %lld of them by rectangles and compared, %s\n",
                 game, desc->title, seed, step, games_over, waves_done, best_wave, seconds,
-                static_cast<double>(peak_kb()) / 1024.0, static_cast<long long>(frames_checked),
+                static_cast<double>(peak_kb()) / 1024.0, static_cast<long long>(frames_checked), static_cast<long long>(frames_compared),
                 desc->ops->check ? (status ? "a check failed" : "counters always true")
                                  : "no counter check for this game");
 
