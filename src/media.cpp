@@ -418,14 +418,28 @@ void media_clear(MediaRenderer* ren) {
     if (ren) SDL_RenderClear(sdl(ren));
 }
 
+namespace {
+bool window_changed = true;
+// The clip media_clip set, so that what lies wholly outside it is not even
+// handed to the renderer (one frame is drawn once for each changed rectangle).
+SDL_Renderer* clip_renderer = nullptr;
+SDL_Rect clip_now{};
+
+bool outside_clip(MediaRenderer* ren, float x, float y, float w, float h) {
+    if (sdl(ren) != clip_renderer) return false;
+    return x >= static_cast<float>(clip_now.x + clip_now.w) || y >= static_cast<float>(clip_now.y + clip_now.h) ||
+           x + w <= static_cast<float>(clip_now.x) || y + h <= static_cast<float>(clip_now.y);
+}
+}  // namespace
+
 void media_fill_rect(MediaRenderer* ren, float x, float y, float w, float h) {
-    if (!ren) return;
+    if (!ren || outside_clip(ren, x, y, w, h)) return;
     const SDL_FRect rect{x, y, w, h};
     SDL_RenderFillRectF(sdl(ren), &rect);
 }
 
 void media_outline_rect(MediaRenderer* ren, float x, float y, float w, float h) {
-    if (!ren) return;
+    if (!ren || outside_clip(ren, x, y, w, h)) return;
     const SDL_FRect rect{x, y, w, h};
     SDL_RenderDrawRectF(sdl(ren), &rect);
 }
@@ -470,9 +484,6 @@ void media_present(MediaRenderer* ren) {
 // keeps what it shows between frames; only the rectangles that changed are
 // drawn again (the renderer clipped to each) and handed to the window.
 
-namespace {
-bool window_changed = true;
-}  // namespace
 
 bool media_present_by_rects(MediaRenderer* ren) {
 #ifdef __EMSCRIPTEN__
@@ -497,10 +508,13 @@ void media_clip(MediaRenderer* ren, const MediaRect* rect) {
     if (!ren) return;
     if (!rect) {
         SDL_RenderSetClipRect(sdl(ren), nullptr);
+        clip_renderer = nullptr;
         return;
     }
     const SDL_Rect r{rect->x, rect->y, rect->w, rect->h};
     SDL_RenderSetClipRect(sdl(ren), &r);
+    clip_renderer = sdl(ren);
+    clip_now = r;
 }
 
 void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count) {
@@ -681,7 +695,7 @@ void media_texture_color(MediaTexture* tex, uint8_t r, uint8_t g, uint8_t b) {
 
 void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y, float w,
                         float h) {
-    if (!ren || !tex) return;
+    if (!ren || !tex || outside_clip(ren, x, y, w, h)) return;
     const SDL_FRect dst{x, y, w, h};
     SDL_RenderCopyF(sdl(ren), sdl(tex), nullptr, &dst);
 }
