@@ -44,6 +44,20 @@ bool try_name(const std::string& name, LangHas has, const void* context, std::st
     return false;
 }
 
+// The printf conversions of a text, in order ("%d" and "%s" give "ds").
+std::string conversions(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && !std::strchr("diouxXeEfFgGaAcspn", *p)) ++p;
+        if (!*p) break;
+        out += *p;
+    }
+    return out;
+}
+
 bool catalog_exists(const std::string& c, const void* context) {
     const auto* dirs = static_cast<const std::vector<std::string>*>(context);
     for (const std::string& dir : *dirs) {
@@ -126,6 +140,13 @@ bool lang_use(const std::string& c, const char* path) {
     if (!catalog_load(&catalog, path)) {
         lang_reset();
         return false;
+    }
+    // A translation whose printf conversions differ from the original's
+    // would be handed the wrong arguments: the original is shown instead.
+    for (CatalogEntry& entry : catalog.entries) {
+        if (std::strchr(entry.original, '%') || std::strchr(entry.translation, '%')) {
+            if (conversions(entry.original) != conversions(entry.translation)) entry.translation = entry.original;
+        }
     }
     code = c;
     pic_use_language(code.c_str());

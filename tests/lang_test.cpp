@@ -114,6 +114,26 @@ TEST(Catalog, RefusesBrokenFilesWithoutReadingPastThem) {
     EXPECT_FALSE(catalog_load(&catalog, nullptr));
 }
 
+TEST(LangUse, TranslationsWithOtherConversionsAreNotUsed) {
+    TempDir dir("lang_formats");
+    ASSERT_FALSE(dir.path.empty());
+    const std::vector<uint8_t> bytes = mo_file({{"Wave %d Complete.", "Welle %s geschafft."},
+                                                {"Your Score: %s", "Punkte: %s"},
+                                                {"%s: --game wants a game number from 1 to %d\n", "%s: %d %d\n"},
+                                                {"100%% sure", "100 %% sicher"},
+                                                {"Yes", "Ja %n"}});
+    const fs::path file = dir.path / "zorvex.mo";
+    ASSERT_TRUE(media_save_file(file.string().c_str(), bytes.data(), bytes.size()));
+    ASSERT_TRUE(lang_use("de", file.string().c_str()));
+    EXPECT_STREQ(lang_tr("Wave %d Complete."), "Wave %d Complete.");
+    EXPECT_STREQ(lang_tr("Your Score: %s"), "Punkte: %s");
+    EXPECT_STREQ(lang_tr("%s: --game wants a game number from 1 to %d\n"),
+                 "%s: --game wants a game number from 1 to %d\n");
+    EXPECT_STREQ(lang_tr("100%% sure"), "100 %% sicher");
+    EXPECT_STREQ(lang_tr("Yes"), "Yes") << "no conversion where the original has none";
+    lang_reset();
+}
+
 // ---- choosing the language ------------------------------------------------------
 
 bool known(const std::string& code, const void*) {
