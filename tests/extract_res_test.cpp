@@ -17,6 +17,7 @@
 
 #include "art.h"
 #include "catalog.h"
+#include "support/catalog_write.h"
 #include "bank.h"
 #include "pic.h"
 #include "pngio.h"
@@ -465,29 +466,7 @@ TEST(DrawingKit, TextInAnyLanguageIsSetAndTranslatedWithACatalogue) {
     EXPECT_GT(ink_of(cyrillic).count, 40);
 
     // With a catalogue, the words are set in its language and counted.
-    const std::vector<uint8_t> mo = [] {
-        // One translation, "Hi" -> "Salut", as msgfmt lays out a catalogue.
-        const std::string header, original = "Hi", translation = "Salut";
-        std::vector<uint8_t> out(28 + 16 + 16);
-        auto put = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-        };
-        put(0, 0x950412deu);
-        put(8, 2);
-        put(12, 28);
-        put(16, 44);
-        auto add = [&](size_t slot, const std::string& text) {
-            put(slot, static_cast<uint32_t>(text.size()));
-            put(slot + 4, static_cast<uint32_t>(out.size()));
-            out.insert(out.end(), text.begin(), text.end());
-            out.push_back(0);
-        };
-        add(28, header);
-        add(44, header);
-        add(36, original);
-        add(52, translation);
-        return out;
-    }();
+    const std::vector<uint8_t> mo = catalog_bytes({{"Hi", "Salut"}});
     Catalog catalog;
     ASSERT_TRUE(catalog_parse(&catalog, mo.data(), mo.size()));
     ArtImage english, french, untouched;

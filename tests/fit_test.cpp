@@ -23,6 +23,7 @@
 #include "play.h"
 #include "scores.h"
 #include "select.h"
+#include "support/catalog_write.h"
 #include "support/headless_screen.h"
 #include "support/test_clock.h"
 #include "text.h"
@@ -254,21 +255,10 @@ std::vector<Screen> FitTest::screens() {
     return out;
 }
 
-std::vector<std::string> languages() {
-    std::vector<std::string> codes;
-    const char* source = std::getenv("ZV_SOURCE_DIR");
-    if (!source) return codes;
-    for (const auto& item : fs::directory_iterator(fs::path(source) / "po")) {
-        if (item.path().extension() == ".po") codes.push_back(item.path().stem().string());
-    }
-    std::sort(codes.begin(), codes.end());
-    return codes;
-}
-
 TEST_F(FitTest, EveryTextKeepsToItsBoxInEveryLanguage) {
     if (res.empty() || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
     if (text_width("W", 9, 0) == 8) GTEST_SKIP() << "no fonts: every language measures alike";
-    const std::vector<std::string> codes = languages();
+    const std::vector<std::string> codes = catalog_languages();
     ASSERT_GE(codes.size(), 6u);
     lang_reset();
     std::vector<Screen> all = screens();

@@ -20,49 +20,12 @@
 #include "main.h"
 #include "media.h"
 #include "pic.h"
+#include "support/catalog_write.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A ".mo" file as msgfmt lays it out, little- or big-endian.
-std::vector<uint8_t> mo_file(const std::map<std::string, std::string>& pairs, bool big_endian = false) {
-    std::vector<uint8_t> out;
-    auto put = [&](size_t at, uint32_t v) {
-        if (out.size() < at + 4) out.resize(at + 4);
-        for (int i = 0; i < 4; ++i) {
-            const int shift = big_endian ? 24 - 8 * i : 8 * i;
-            out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> shift);
-        }
-    };
-    const uint32_t n = static_cast<uint32_t>(pairs.size()) + 1;  // the header first
-    const uint32_t originals = 28, translations = originals + 8 * n;
-    put(0, 0x950412deu);
-    put(4, 0);
-    put(8, n);
-    put(12, originals);
-    put(16, translations);
-    put(20, 0);
-    put(24, 0);
-    size_t text = translations + 8 * n;
-    auto add = [&](uint32_t table, uint32_t i, const std::string& s) {
-        put(table + 8 * i, static_cast<uint32_t>(s.size()));
-        put(table + 8 * i + 4, static_cast<uint32_t>(text));
-        out.resize(text + s.size() + 1, 0);
-        std::memcpy(out.data() + text, s.data(), s.size());
-        text += s.size() + 1;
-    };
-    add(originals, 0, "");
-    add(translations, 0, "Content-Type: text/plain; charset=UTF-8\n");
-    uint32_t i = 1;
-    for (const auto& [from, to] : pairs) {
-        add(originals, i, from);
-        add(translations, i, to);
-        ++i;
-    }
-    return out;
-}
 
 const std::map<std::string, std::string> k_german = {
     {"Yes", "Ja"}, {"No", "Nein"}, {"Wave %d Complete.", "Welle %d geschafft."},
@@ -70,7 +33,7 @@ const std::map<std::string, std::string> k_german = {
 
 TEST(Catalog, FindsTranslationsInBothByteOrders) {
     for (bool big : {false, true}) {
-        const std::vector<uint8_t> bytes = mo_file(k_german, big);
+        const std::vector<uint8_t> bytes = catalog_bytes(k_german, big);
         Catalog catalog;
         ASSERT_TRUE(catalog_parse(&catalog, bytes.data(), bytes.size())) << big;
         EXPECT_STREQ(catalog_find(catalog, "Yes"), "Ja");
@@ -84,7 +47,7 @@ TEST(Catalog, FindsTranslationsInBothByteOrders) {
 }
 
 TEST(Catalog, RefusesBrokenFilesWithoutReadingPastThem) {
-    const std::vector<uint8_t> good = mo_file(k_german);
+    const std::vector<uint8_t> good = catalog_bytes(k_german);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -117,7 +80,7 @@ TEST(Catalog, RefusesBrokenFilesWithoutReadingPastThem) {
 TEST(LangUse, TranslationsWithOtherConversionsAreNotUsed) {
     TempDir dir("lang_formats");
     ASSERT_FALSE(dir.path.empty());
-    const std::vector<uint8_t> bytes = mo_file({{"Wave %d Complete.", "Welle %s geschafft."},
+    const std::vector<uint8_t> bytes = catalog_bytes({{"Wave %d Complete.", "Welle %s geschafft."},
                                                 {"Your Score: %s", "Punkte: %s"},
                                                 {"%s: --game wants a game number from 1 to %d\n", "%s: %d %d\n"},
                                                 {"100%% sure", "100 %% sicher"},
@@ -203,20 +166,10 @@ struct Restore {
     }
 };
 
-std::vector<std::string> built_languages() {
-    std::vector<std::string> codes;
-    const char* source = std::getenv("ZV_SOURCE_DIR");
-    if (!source) return codes;
-    for (const auto& item : fs::directory_iterator(fs::path(source) / "po")) {
-        if (item.path().extension() == ".po") codes.push_back(item.path().stem().string());
-    }
-    return codes;
-}
-
 TEST(LangBuild, EveryTranslationIsFoundFromTheBuildTree) {
     const char* res = std::getenv("ZV_RES_DIR");
     if (!res) GTEST_SKIP() << "no resource tree";
-    const std::vector<std::string> codes = built_languages();
+    const std::vector<std::string> codes = catalog_languages();
     ASSERT_GE(codes.size(), 6u);
     Restore env;
     env.set("LANGUAGE", nullptr);

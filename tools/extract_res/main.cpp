@@ -144,6 +144,25 @@ void remove_stale_headers(const fs::path& gen, const std::set<fs::path>& current
 
 int translate(const char* code, const char* catalogue_path, const fs::path& art, const fs::path& res);
 
+namespace {
+
+// A small file that says the tree (or a language of it) is made.
+void write_marker(const fs::path& path, const std::string& text, std::vector<std::string>& problems) {
+    if (!stamp_write_file(path, std::vector<uint8_t>(text.begin(), text.end())))
+        problems.push_back(path.string() + ": could not write");
+}
+
+// Says what went wrong and what was made; the tool's exit status.
+int finish(const std::vector<std::string>& problems, const std::string& summary) {
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "%s\n", p.c_str());
+    std::printf("extract_res: %s%s\n", summary.c_str(),
+                problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc == 6 && std::string(argv[1]) == "--lang") {
@@ -230,16 +249,9 @@ int main(int argc, char** argv)
     if (problems.empty())
         remove_stale_headers(gen, headers);
     fs::path marker = res / "ZORVEX.RC";
-    if (built > 0 || !fs::exists(marker, ec)) {
-        const std::string text = "Zorvex resource tree, made by tools/extract_res\n";
-        if (!stamp_write_file(marker, std::vector<uint8_t>(text.begin(), text.end())))
-            problems.push_back(marker.string() + ": could not write");
-    }
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "%s\n", p.c_str());
-    std::printf("extract_res: %d built, %d up to date%s\n", built, fresh,
-                problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
-    return problems.empty() ? 0 : 1;
+    if (built > 0 || !fs::exists(marker, ec))
+        write_marker(marker, "Zorvex resource tree, made by tools/extract_res\n", problems);
+    return finish(problems, std::to_string(built) + " built, " + std::to_string(fresh) + " up to date");
 }
 
 namespace {
@@ -291,15 +303,7 @@ int translate(const char* code, const char* catalogue_path, const fs::path& art,
         ++built;
     }
     art_words() = nullptr;
-    const fs::path done = res / ".stamps" / "words.stamp";
-    if (problems.empty()) {
-        const std::string text = std::string(code) + "\n";
-        if (!stamp_write_file(done, std::vector<uint8_t>(text.begin(), text.end())))
-            problems.push_back(done.string() + ": could not write");
-    }
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "%s\n", p.c_str());
-    std::printf("extract_res: %s: %d pictures with words in it%s\n", code, built,
-                problems.empty() ? "" : (", " + std::to_string(problems.size()) + " failed").c_str());
-    return problems.empty() ? 0 : 1;
+    if (problems.empty())
+        write_marker(res / ".stamps" / "words.stamp", std::string(code) + "\n", problems);
+    return finish(problems, std::string(code) + ": " + std::to_string(built) + " pictures with words in it");
 }
