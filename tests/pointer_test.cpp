@@ -371,6 +371,12 @@ TEST_F(Pointer, PadButtonsAreTheMouseButtonsStartAndBackAndFreeTheDpadSendsArrow
     ASSERT_EQ(types(evs), std::vector<MediaEventType>{MEDIA_EVENT_RELEASE});
     EXPECT_EQ(media_buttons() & (MEDIA_BUTTON_LEFT | MEDIA_BUTTON_RIGHT), 0u);
 
+    // A pad announced that cannot be opened (none is there) changes nothing.
+    push_pad_added(77);
+    EXPECT_TRUE(take().empty());
+    push_pad_removed(77);
+    EXPECT_TRUE(take().empty());
+
     // A pad pulled out with A held lets go of the button.
     push_pad_button(2, TEST_PAD_A, true);
     push_pad_removed(2);

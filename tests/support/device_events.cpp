@@ -85,6 +85,13 @@ void push_pad_button(int32_t pad, TestPadButton button, bool down) {
     push(e);
 }
 
+void push_pad_added(int32_t device) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERDEVICEADDED;
+    e.cdevice.which = device;
+    push(e);
+}
+
 void push_pad_removed(int32_t pad) {
     SDL_Event e{};
     e.type = SDL_CONTROLLERDEVICEREMOVED;

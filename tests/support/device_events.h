@@ -18,6 +18,8 @@ enum TestPadButton : int {
 void push_pad_stick(int32_t pad, bool vertical, int32_t value);
 void push_pad_button(int32_t pad, TestPadButton button, bool down);
 void push_pad_removed(int32_t pad);
+// A gamepad plugged in, by its device number.
+void push_pad_added(int32_t device);
 enum TestFinger : int { TEST_FINGER_DOWN, TEST_FINGER_MOVE, TEST_FINGER_UP };
 void push_finger(TestFinger phase, int64_t finger, float x, float y);
 // Typed text, as the platform sends it while text input is on.
