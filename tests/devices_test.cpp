@@ -138,7 +138,8 @@ Wish wish_of(int game, void* g) {
         }
         default: {  // under the lowest falling Bumblot
             const Round6* r = static_cast<Round6*>(g);
-            const Sprite* blot = pick(r->scene, {k_round6_bumblot}, [](const Sprite* s) { return -s->box_bottom; });
+            const Sprite* blot = pick(r->scene, {k_round6_bumblot, k_round6_bumblot_alt},
+                                      [](const Sprite* s) { return -s->box_bottom; });
             w.go_to = true;
             w.target = blot ? centre_x(blot) - width(r->catcher) / 2 : r->catcher->box_left;
             return w;
@@ -230,19 +231,34 @@ protected:
             default: tap_pad(TEST_PAD_DOWN); break;
         }
     }
-    // Answers the box that is up with its button `arrow` jumps to first: the
-    // keyboard with Return when that is the box's default, else the gamepad's way.
-    void choose(int32_t arrow, bool enter_is_it) {
+    // Answers the box that is up: the keyboard with Return when that is the
+    // box's default, else the arrows or the d-pad that way until the pointer
+    // stands on the wanted button (`on_it`; any button when not given), then
+    // Space or A.
+    void choose(int32_t arrow, bool enter_is_it, bool (*on_it)(const Shell&) = nullptr) {
         if (kind == KEYBOARD && enter_is_it) {
             tap_key(MEDIA_KEY_RETURN);
             return;
         }
         nav(arrow);
+        for (int i = 0; i < 3 && on_it && !on_it(shell); ++i) nav(arrow);
         if (kind == KEYBOARD) {
             tap_key(MEDIA_KEY_SPACE);
         } else {
             tap_pad(TEST_PAD_A);
         }
+    }
+    static bool pointer_on_yes(const Shell&) {
+        float x = 0, y = 0;
+        media_pointer_where(&x, &y);
+        return shell_confirm_button(x, y) == 1;
+    }
+    static bool pointer_on_start_ok(const Shell& s) {
+        UiPoint buttons[2];
+        float x = 0, y = 0;
+        media_pointer_where(&x, &y);
+        const int n = play_buttons(s.plays[s.game - 1], buttons);
+        return n == 2 && buttons[1].x == x && buttons[1].y == y;
     }
 
     // Holds the push along the figure's axis: -1, 0 or 1.
@@ -294,7 +310,7 @@ protected:
         ASSERT_NE(play(), nullptr);
         ASSERT_TRUE(play_modal(play())) << "the start box";
         // OK is the start box's default (Return) and its right-hand button.
-        choose(MEDIA_KEY_LEFT, true);
+        choose(MEDIA_KEY_LEFT, true, pointer_on_start_ok);
         ASSERT_FALSE(play_modal(play())) << "the first wave runs";
         ASSERT_TRUE(media_pointer_steered());
     }
@@ -351,7 +367,7 @@ TEST_F(Devices, EachGameIsPickedPlayedAndLeftWithTheKeyboardAloneAndWithAGamepad
             }
             ASSERT_EQ(shell_focus(shell), FOCUS_ABORT_BOX);
             EXPECT_FALSE(media_pointer_steered()) << "a box frees the pointer";
-            choose(MEDIA_KEY_RIGHT, true);  // "Yes" is the first button
+            choose(MEDIA_KEY_RIGHT, true, pointer_on_yes);
             float px = 0, py = 0;
             media_pointer_where(&px, &py);
             ASSERT_EQ(shell.overlay, OVERLAY_BOARDS)

@@ -102,6 +102,9 @@ protected:
         if (shell.game == 1) static_cast<Round1*>(play()->game)->pies = 999;
         if (shell.game == 2) static_cast<Round2*>(play()->game)->comics = 999;
         if (shell.game == 3) static_cast<Round3*>(play()->game)->bananas = 999;
+        if (shell.game == 5) {
+            for (int32_t& parts : static_cast<Round5*>(play()->game)->supply) parts = 999;
+        }
         if (shell.game == 6) static_cast<Round6*>(play()->game)->saves = 999;
     }
 
