@@ -324,6 +324,7 @@ protected:
         for (int i = 0; i < frames && play() && play_score(play()) == 0; ++i) {
             const Wish w = wish_of(game, play()->game);
             int dir = 0;
+            bool aligned = true;
             if (w.go_to) {
                 float x = 0, y = 0;
                 media_pointer_where(&x, &y);
@@ -333,9 +334,12 @@ protected:
                 // The ship's headings go round: it turns the short way.
                 const int32_t off = game == 4 ? (w.target - at + 48) % 32 - 16 : w.target - at;
                 dir = off > slack ? 1 : off < -slack ? -1 : 0;
+                aligned = std::abs(off) <= 8;
             }
             push_along(vertical, dir);
-            button(w.act && !held);  // a press, let go in the next frame
+            // A throw when lined up, now and then, so the supply lasts; the
+            // ship goes the moment its heading is right. Let go the next frame.
+            button(w.act && aligned && !held && (game == 4 || i % 4 == 0));
             frame();
         }
         let_go();
