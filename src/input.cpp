@@ -448,11 +448,30 @@ bool jump_between_buttons(const Shell& shell, int32_t key) {
     return true;
 }
 
+// Without keys a name is picked letter by letter: up and down turn the last
+// letter, right adds one, left takes one back. The pointer waits on OK, so a
+// gamepad's A ends the entry.
+bool pick_name_letter(Shell& shell, int32_t key) {
+    if (shell.overlay != OVERLAY_NAME || shell_focus(shell) != FOCUS_SCORES || !is_arrow(key)) {
+        return false;
+    }
+    switch (key) {
+        case MEDIA_KEY_UP: scores_pick_letter(shell.scores, 1); break;
+        case MEDIA_KEY_DOWN: scores_pick_letter(shell.scores, -1); break;
+        case MEDIA_KEY_RIGHT: scores_add_letter(shell.scores); break;
+        default: erase_name_char(shell); break;
+    }
+    UiPoint ok[2];
+    if (scores_buttons(SCORES_BUTTONS_NAME, ok) > 0) media_pointer_place(ok[0].x, ok[0].y);
+    return true;
+}
+
 void handle_key(Shell& shell, const MediaEvent& ev) {
     if (shell.overlay == OVERLAY_NAME && ev.key == MEDIA_KEY_BACKSPACE) {
         erase_name_char(shell);  // held down, it keeps deleting
         return;
     }
+    if (pick_name_letter(shell, ev.key)) return;  // held, an arrow goes on turning
     if (ev.repeat) return;
     if (ev.key == MEDIA_KEY_F11 || (ev.key == MEDIA_KEY_RETURN && (ev.mods & MEDIA_MOD_ALT))) {
         toggle_fullscreen(shell);

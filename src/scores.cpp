@@ -734,6 +734,29 @@ void scores_backspace(ScoreBook* book) {
     book->name[utf8_last(book->name, length)] = '\0';
 }
 
+void scores_pick_letter(ScoreBook* book, int step) {
+    if (!book) return;
+    if (book->name_preset) {
+        book->name[0] = '\0';
+        book->name_preset = 0;
+    }
+    const size_t length = strnlen(book->name, SCORE_NAME_BYTES);
+    const char last = length > 0 ? book->name[length - 1] : '\0';
+    const char first = last >= 'a' && last <= 'z' ? 'a' : 'A';
+    if (length == 0 || ((last < 'A' || last > 'Z') && (last < 'a' || last > 'z'))) {
+        scores_type(book, "A");
+        return;
+    }
+    const int turned = ((last - first) + (step < 0 ? 25 : 1)) % 26;
+    book->name[length - 1] = static_cast<char>(first + turned);
+}
+
+void scores_add_letter(ScoreBook* book) {
+    if (!book) return;
+    book->name_preset = 0;  // the offered name is where the picking starts
+    scores_type(book, "A");
+}
+
 int scores_name_blank(const ScoreBook* book) { return !book || !book->name[0] ? 1 : 0; }
 
 int scores_name_done(ScoreBook* book) {

@@ -146,6 +146,14 @@ void scores_type(ScoreBook* book, const char* text);
 // A preset name goes whole; otherwise the last character.
 void scores_backspace(ScoreBook* book);
 int scores_name_blank(const ScoreBook* book);
+// A name picked letter by letter, for hands without keys (the arrows, a
+// gamepad's d-pad): `step` +1 or -1 turns the last letter on or back through
+// A..Z (a..z for a small one), round at the ends; a name that is blank,
+// preset or ends in another character gets a new "A" instead.
+void scores_pick_letter(ScoreBook* book, int step);
+// A further letter "A" after the last, up to 20 characters; a preset name
+// is kept and taken as the start.
+void scores_add_letter(ScoreBook* book);
 // Return or OK on the name entry: 1 when the entry is over (a blank name is
 // then not stored); 0 the first time the name is blank, which keeps the box
 // and shows the hint "Type your name, then press Return" in it. A second

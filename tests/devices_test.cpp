@@ -436,18 +436,28 @@ TEST_F(Devices, AFinishedGameGoesThroughNameEntryToTheBoardsWithEither) {
             EXPECT_STREQ(shell.scores->name, "Kim!");
             tap_key(MEDIA_KEY_RETURN);
         } else {
-            // No letters on a gamepad: OK with the name left blank asks once,
-            // and a second OK goes on without storing it.
-            choose(MEDIA_KEY_RIGHT, false);
-            if (shell.overlay == OVERLAY_NAME) choose(MEDIA_KEY_RIGHT, false);
+            // No keys on a gamepad: the d-pad picks the letters (up and down
+            // turn the last one, round from A back to Z; right adds one, left
+            // takes one back) and leaves the pointer on OK for A.
+            nav(MEDIA_KEY_UP);
+            nav(MEDIA_KEY_UP);
+            EXPECT_STREQ(shell.scores->name, "B");
+            nav(MEDIA_KEY_RIGHT);
+            nav(MEDIA_KEY_RIGHT);
+            nav(MEDIA_KEY_LEFT);
+            for (int i = 0; i < 12; ++i) nav(MEDIA_KEY_DOWN);
+            EXPECT_STREQ(shell.scores->name, "BO");
+            tap_pad(TEST_PAD_A);
         }
         ASSERT_EQ(shell.overlay, OVERLAY_BOARDS);
         const ScoreList& today = shell.scores->daily[5];
-        if (kind == KEYBOARD) {
-            ASSERT_GE(today.count, 1);
-            EXPECT_STREQ(today.entries[0].name, "Kim!");
-            EXPECT_EQ(today.entries[0].score, score);
+        const char* const wanted = kind == KEYBOARD ? "Kim!" : "BO";
+        bool stored = false;
+        for (int i = 0; i < today.count; ++i) {
+            stored = stored || (std::strcmp(today.entries[i].name, wanted) == 0 &&
+                                today.entries[i].score == score);
         }
+        EXPECT_TRUE(stored) << wanted << " with " << score;
         choose(MEDIA_KEY_DOWN, true);
         EXPECT_EQ(shell_focus(shell), FOCUS_SELECT);
     }

@@ -1127,6 +1127,10 @@ TEST_F(ScoreOverlay, ShowSetsTheGameAndSoundsOnlyForAPlaceToday) {
 
 TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
     constexpr const char* k_back = "\b";  // stands for a Backspace press
+    // The letter picker of hands without keys: up, down, a further letter.
+    constexpr const char* k_up = "^";
+    constexpr const char* k_down = "v";
+    constexpr const char* k_more = ">";
     struct Case {
         const char* what;
         const char* start;
@@ -1160,6 +1164,16 @@ TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
         {"separators beside letters", "", 0, {"\u00e9;\u00e9=\u00e9"}, "\u00e9\u00e9\u00e9"},
         {"control characters add nothing", "", 0, {"\t\x1b\x7f" "x"}, "x"},
         {"an empty text", "Zed", 0, {""}, "Zed"},
+        {"picking starts a blank name with A", "", 0, {k_up}, "A"},
+        {"up turns the last letter on", "", 0, {k_up, k_up, k_up}, "C"},
+        {"down from A goes round to Z", "", 0, {k_down, k_down}, "Z"},
+        {"up from Z goes round to A", "Z", 0, {k_up}, "A"},
+        {"a small letter stays small", "Bo", 0, {k_down, k_down}, "Bm"},
+        {"a further letter starts at A", "B", 0, {k_more, k_up}, "BB"},
+        {"another last character gets a new A", "Zo\u00eb", 0, {k_up}, "Zo\u00ebA"},
+        {"picking replaces a preset name", "Zed", 1, {k_up}, "A"},
+        {"a further letter keeps a preset name", "Zed", 1, {k_more}, "ZedA"},
+        {"no 21st letter is added", "ABCDEFGHIJKLMNOPQRST", 0, {k_more, k_up}, "ABCDEFGHIJKLMNOPQRSU"},
     };
     for (const Case& c : cases) {
         ScoreBook book;
@@ -1168,6 +1182,10 @@ TEST(ScoreTyping, NamesTakePrintableCharactersUpToTwenty) {
         for (const char* text : c.input) {
             if (text == k_back) {
                 scores_backspace(&book);
+            } else if (text == k_up || text == k_down) {
+                scores_pick_letter(&book, text == k_up ? 1 : -1);
+            } else if (text == k_more) {
+                scores_add_letter(&book);
             } else {
                 scores_type(&book, text);
             }
