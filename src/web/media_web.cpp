@@ -27,6 +27,8 @@ void browser_frame() {
         SDL_PumpEvents();
         if (web_loop.due(web_loop.ctx) > 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     }
+    // Counted for the page, which can tell an idle screen by it.
+    EM_ASM({ Module.loopPasses = (Module.loopPasses || 0) + 1; });
     if (web_loop.frame(web_loop.ctx)) return;
     loop_over = true;
     emscripten_cancel_main_loop();

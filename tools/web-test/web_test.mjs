@@ -260,8 +260,30 @@ try {
   await wait(600);
   const selection = await canvasPixels(page);
   check(differing(selection, opening2) > 20000, 'Return leaves the opening animation');
+  // F11, the program's full-screen key, and the page's button.
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
+  check(await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id) === 'stage',
+    'F11 shows the frame full screen');
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
+  check(await page.evaluate(() => !document.fullscreenElement), 'F11 again leaves full screen');
+  await page.click('#full');
+  await page.waitForFunction(() => document.fullscreenElement, null, { timeout: 3000 }).catch(() => {});
+  check(await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id) === 'stage',
+    'the full-screen button shows the frame full screen');
+  await page.click('#full', { force: true }).catch(() => {});
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  await wait(300);
+  check(await page.evaluate(() => document.activeElement.id) === 'canvas',
+    'the keys go to the game again after the button');
   const idle = await coreShare(5);
   say(`selection screen: Chromium uses ${(idle * 100).toFixed(1)}% of a core`);
+  // The program's passes: an idle screen runs one per step (51 ms), not one
+  // per browser frame.
+  const selectPasses = await passesIn(page, 2000);
+  say(`selection screen: ${selectPasses} passes of the program's loop in 2 s`);
+  check(selectPasses <= 50, 'the selection screen runs its loop only when a step is due');
 
   // ---- each game by a click on its panel, played with the mouse ------------------------------
   let playShare = 0;
@@ -305,7 +327,17 @@ try {
     check(differing(playing, pixmapPixels(desktop[`game${game}-start`]).rgb,
       { x: 194, y: 153, w: 248, h: 172 }) > 5000, `game ${game}: a click on OK closes the start box`);
     check(await reacts(page, game, 'mouse'), `game ${game}: the game follows the pointer`);
-    if (game === 1) playShare = await coreShare(5);
+    if (game === 1) {
+      playShare = await coreShare(5);
+      const playPasses = await passesIn(page, 2000);
+      await page.keyboard.press('Space');   // pause
+      await wait(300);
+      const pausedPasses = await passesIn(page, 2000);
+      await page.keyboard.press('Space');
+      say(`game 1: ${playPasses} passes in 2 s in play, ${pausedPasses} paused`);
+      check(playPasses >= 90, 'a game in play runs a pass in every browser frame');
+      check(pausedPasses <= 10, 'a paused game runs its loop only now and then');
+    }
     await leaveGame(page);
     check(differing(await canvasPixels(page), selection, PROMPT) === 0,
       `game ${game}: Esc and Yes lead back to the selection screen`);
@@ -412,6 +444,12 @@ try {
   server.kill();
   if (!failures) fs.rmSync(work, { recursive: true, force: true });
   else console.error('web test: frames kept in ' + work);
+}
+
+async function passesIn(page, ms) {
+  const before = await page.evaluate(() => Module.loopPasses);
+  await wait(ms);
+  return (await page.evaluate(() => Module.loopPasses)) - before;
 }
 
 // Esc, Yes, and the boards closed: back to the selection screen.
