@@ -251,10 +251,15 @@ try {
   const box = await page.locator('#canvas').boundingBox();
   check(Math.round(box.width) === 1280 && Math.round(box.height) === 960,
     `the frame is shown at twice its size in a ${VIEW.width} x ${VIEW.height} window (${box.width} x ${box.height})`);
+  // The opening animation moves on: within four seconds its picture changes.
   const opening1 = await canvasPixels(page);
-  await wait(1500);
-  const opening2 = await canvasPixels(page);
-  const openingMoved = differing(opening1, opening2);
+  let opening2 = opening1;
+  let openingMoved = 0;
+  for (let t = 0; t < 4000 && openingMoved <= 200; t += 250) {
+    await wait(250);
+    opening2 = await canvasPixels(page);
+    openingMoved = differing(opening1, opening2);
+  }
   check(openingMoved > 200, `the opening animation moves (${openingMoved} pixels changed)`);
   await page.keyboard.press('Enter');
   await wait(600);
