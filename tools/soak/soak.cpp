@@ -154,7 +154,7 @@ struct View {
 // then whole for comparison. Returns the pixels that differ (-1 when the
 // frames could not be read).
 int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int* x, int* y,
-                      int64_t* compared) {
+                      int64_t* compared, double* drawn_share) {
     const View view{play_paused(play) != 0, play_overlay_shown(play)};
     Damage changed = damage_for(640, 480);
     play_prepare(play, &changed);
@@ -174,6 +174,9 @@ int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int
     }
     redraw_rects(renderer, changed, render_to, &target);
     ++*compared;
+    int64_t area = 0;
+    for (int i = 0; i < changed.count; ++i) area += int64_t{changed.rects[i].w()} * changed.rects[i].h();
+    *drawn_share += static_cast<double>(area) / (640.0 * 480.0);
     std::vector<uint8_t> by_rects, full;
     int w = 0, h = 0, w2 = 0, h2 = 0;
     if (!redraw_read(renderer, &by_rects, &w, &h)) return -1;
@@ -253,6 +256,7 @@ int main(int argc, char** argv) {
     int step = 0;
     View shown;
     int64_t frames_checked = 0, frames_compared = 0;
+    double drawn_share = 0;
     for (; play && step < steps; ++step) {
         random_input(player, play);
         now_ms += next_gap(player.rng);
@@ -276,7 +280,7 @@ int main(int argc, char** argv) {
         }
         if (check_frames) {
             int x = 0, y = 0;
-            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y, &frames_compared);
+            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y, &frames_compared, &drawn_share);
             ++frames_checked;
             if (differ != 0) {
                 std::fprintf(stderr,
@@ -316,9 +320,11 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("soak: game %d (%s), seed %d: %d steps, %d games over, %d waves finished, "
                 "waves up to %d, %.1f s, "
-                "peak memory %.1f MB, %lld frames drawn, %lld of them by rectangles and compared, %s\n",
+                "peak memory %.1f MB, %lld frames drawn, %lld of them by rectangles (on average "
+                "%.1f %% of the frame) and compared, %s\n",
                 game, desc->title, seed, step, games_over, waves_done, best_wave, seconds,
                 static_cast<double>(peak_kb()) / 1024.0, static_cast<long long>(frames_checked), static_cast<long long>(frames_compared),
+                frames_compared ? 100.0 * drawn_share / static_cast<double>(frames_compared) : 0.0,
                 desc->ops->check ? (status ? "a check failed" : "counters always true")
                                  : "no counter check for this game");
 
