@@ -90,9 +90,13 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
         const char* what;
         int w, h;
         float x, y, draw_w, draw_h;
+        MediaRect clip = {};  // w 0: none
     };
     const Case cases[] = {
         {"the whole frame", 640, 480, 0, 0, 640, 480},
+        {"the whole frame clipped to a changed rectangle", 640, 480, 0, 0, 640, 480, {101, 37, 45, 22}},
+        {"a preview clipped at its edges", 121, 54, 63, 131, 121, 54, {50, 140, 60, 300}},
+        {"clipped away", 40, 10, 10, 30, 40, 10, {300, 300, 5, 5}},
         {"a preview inside it", 121, 54, 63, 131, 121, 54},
         {"two columns", 2, 3, 5, 5, 2, 3},
         {"half off the left edge", 40, 10, -20, 30, 40, 10},
@@ -114,7 +118,10 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
         ASSERT_TRUE(media_texture_update(tex, rgba.data(), c.w * 4));
         media_draw_color(ren, 0, 0, 0, 255);
         media_clear(ren);
+        const bool clipped = c.clip.w > 0;
+        if (clipped) media_clip(ren, &c.clip);
         media_texture_draw(ren, tex, c.x, c.y, c.draw_w, c.draw_h);
+        media_clip(ren, nullptr);
         const std::vector<uint32_t> px = read_back();
         media_texture_free(tex);
         int wrong = 0, lit = 0;
@@ -123,6 +130,12 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
                 lit += at(px, x, y) != 0;
                 const float tx = (static_cast<float>(x) - c.x) * c.w / c.draw_w;
                 const float ty = (static_cast<float>(y) - c.y) * c.h / c.draw_h;
+                const bool in_clip = !clipped || (x >= c.clip.x && x < c.clip.x + c.clip.w &&
+                                                  y >= c.clip.y && y < c.clip.y + c.clip.h);
+                if (!in_clip) {
+                    wrong += at(px, x, y) != 0;  // nothing outside the clip
+                    continue;
+                }
                 if (c.x != static_cast<int>(c.x) || tx < 0 || ty < 0 || tx >= c.w || ty >= c.h) {
                     continue;  // not checked pixel by pixel
                 }
@@ -132,6 +145,7 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
             }
         }
         EXPECT_EQ(wrong, 0);
+        if (clipped) continue;
         const float shown_w = std::min(640.0f, c.x + c.draw_w) - std::max(0.0f, c.x);
         EXPECT_NEAR(lit, shown_w * c.draw_h, c.draw_h + 1) << "nothing more, nothing less drawn";
     }
