@@ -96,7 +96,7 @@ for (let i = 0; i < 100; i++) {
 }
 
 const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  executablePath: '/usr/bin/chromium', args: ['--no-sandbox'],
   env: { ...process.env, TZ: 'UTC' },
 });
 const problems = [];
@@ -261,8 +261,13 @@ try {
     openingMoved = differing(opening1, opening2);
   }
   check(openingMoved > 200, `the opening animation moves (${openingMoved} pixels changed)`);
+  const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
+    Module.SDL2.audioContext.state);
   await page.keyboard.press('Enter');
   await wait(600);
+  // (Headless Chromium lets sound start before any gesture, so only the
+  // sound running is checked here.)
+  check(await audioState() === 'running', 'the sound runs once a key was pressed');
   const selection = await canvasPixels(page);
   check(differing(selection, opening2) > 20000, 'Return leaves the opening animation');
   // F11, the program's full-screen key, and the page's button.
