@@ -21,7 +21,7 @@ faketime=$(compgen -G "/usr/lib/*/faketime/libfaketime.so.1" | head -1) ||
   skip "no faketime: tools/setup web"
 [[ -f $site/zorvex.wasm && -f $site/sw.js ]] || skip "no web build in $site: tools/web"
 # A web build older than the program's sources would not match its frames.
-newer=$(find src web -newer "$site/sw.js" -type f | head -1)
+newer=$(find src web art po -newer "$site/sw.js" -type f 2>/dev/null | head -1)
 [[ -z $newer ]] || skip "the web build in $site is older than $newer: tools/web"
 [[ -x $build/zorvex ]] || {
   echo "no $build/zorvex" >&2
