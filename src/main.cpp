@@ -457,6 +457,9 @@ void prepare_overlay(Shell& shell, Damage* changed) {
         scores_board_prepare(shell.scores, changed);
         return;
     }
+    // The game-over box over the stopped game changes nothing until answered
+    // (its score is part of what the frame shows).
+    if (shell.overlay == OVERLAY_GAME_OVER && shell.scores) return;
     damage_all(changed);
 }
 
@@ -543,6 +546,9 @@ ShellView view_of(const Shell& shell) {
     view.border_only = play && !whole_game(shell);
     view.from_selection = shell.boards_from_selection;
     if (shell.overlay == OVERLAY_BOARDS) view.boards = scores_board_look(shell.scores);
+    if (shell.overlay == OVERLAY_GAME_OVER && shell.scores) {
+        view.boards = static_cast<uint32_t>(shell.scores->score);
+    }
     return view;
 }
 

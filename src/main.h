@@ -58,7 +58,7 @@ struct ShellView {
     bool game_box = false;     // the between-wave overlay shows a box
     bool border_only = false;  // the game shows only its frame under the boards
     bool from_selection = false;
-    uint64_t boards = 0;       // what the boards show besides their strips
+    uint64_t boards = 0;       // what the boards show besides their strips, or the game-over score
     bool operator==(const ShellView&) const = default;
 };
 
