@@ -140,38 +140,52 @@ sleep 1
 run_for $(( seconds < 30 ? seconds : 30 ))
 report "opening animation"
 to_selection_screen
-# Abort (Escape, or the wave box's cancel first), answer yes, close the
-# boards it shows.
+# Back to the selection screen from a game: abort it (Escape, or the wave
+# box's cancel first) and answer yes, or go on from the game-over box, then
+# close the boards that follow.
 leave_game() {
-  local try
-  for try in $(seq 6); do
-    on_selection_screen && return 0
-    xdotool key --window "$window" Escape
-    sleep 0.5
-    xdotool key --window "$window" y
-    sleep 1
+  local try key
+  for try in $(seq 8); do
+    for key in Escape y Return; do
+      on_selection_screen && return 0
+      xdotool key --window "$window" "$key"
+      sleep 0.7
+    done
   done
   to_selection_screen
 }
-keys=(f b n s v d)
-for game in 1 2 3 4 5 6; do
+start_game() {
+  local try
   for try in $(seq 5); do
-    xdotool key --window "$window" "${keys[game - 1]}"
+    xdotool key --window "$window" "$1"
     sleep 1
     on_selection_screen || break
-    (( try == 5 )) && { echo "game $game did not start"; [[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/failed.png"; exit 1; }
+    (( try == 5 )) && { echo "game $2 did not start"; [[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/failed.png"; exit 1; }
   done
   xdotool key --window "$window" Return
   sleep 0.5
+}
+# A random hand loses a game within some 15 to 30 s, so each game is played
+# in three fresh starts of a third of the time each: what is measured is the
+# game in play, not its game-over box.
+keys=(f b n s v d)
+for game in 1 2 3 4 5 6; do
   if (( game == 1 )); then
+    start_game "${keys[0]}" 1
     xdotool key --window "$window" space
     sleep 0.5
     measure "game 1 paused"
-    xdotool key --window "$window" space
-    sleep 0.5
+    leave_game
   fi
-  measure "game $game in play" play_a_little
-  leave_game
+  for part in 1 2 3; do
+    start_game "${keys[game - 1]}" "$game"
+    run_for $(( (seconds + 2) / 3 )) play_a_little
+    if (( part == 3 )) && [[ -n "${SHOTS:-}" ]]; then
+      import -window root "$SHOTS/game_${game}_in_play_at_its_end.png" 2>/dev/null || true
+    fi
+    leave_game
+  done
+  report "game $game in play"
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 grep -m1 "renderer:" "$work/log" || true
