@@ -370,8 +370,9 @@ struct MaskSpan {
 constexpr int32_t k_min_uniform_run = 16;
 // Rows drawn narrower than this go through the plain widened loop: finding
 // and switching spans costs more than the bytes they save (bench/pic_bench,
-// BM_figure_mask, puts the crossover between 256 and 384 pixels).
-constexpr size_t k_runs_pay_pixels = 320;
+// BM_figure_mask, on a quiet machine: runs 1.5 to 2.4 times slower at 16 to
+// 64 pixels, 10 % slower at 128, 8 % faster at 192, 15 % at 256).
+constexpr size_t k_runs_pay_pixels = 192;
 
 SpanKind kind_of(uint32_t pixel) {
     const uint32_t colour = pixel & ~k_alpha;
