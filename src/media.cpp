@@ -353,17 +353,13 @@ void media_renderer_free(MediaRenderer* ren) {
 
 int media_whole_scale(int out_w, int out_h, int logical_w, int logical_h) {
     if (out_w <= 0 || out_h <= 0 || logical_w <= 0 || logical_h <= 0) return 0;
-    // The letterbox scale is the smaller of the two; whole when that side
-    // divides evenly.
-    const bool by_width = int64_t{out_w} * logical_h <= int64_t{out_h} * logical_w;
-    const int out = by_width ? out_w : out_h;
-    const int logical = by_width ? logical_w : logical_h;
-    return out % logical == 0 ? out / logical : 0;
+    // The largest whole number of times the frame fits both ways.
+    return std::min(out_w / logical_w, out_h / logical_h);
 }
 
 namespace {
 
-// Whole-pixel steps where the output takes the frame at a whole scale.
+// Whole-pixel steps wherever one step of the frame fits the output.
 void fit_whole_scale(SDL_Renderer* ren) {
     if (!ren) return;
     int ow = 0, oh = 0, lw = 0, lh = 0;
@@ -385,7 +381,11 @@ bool media_set_logical_size(MediaRenderer* ren, int w, int h) {
 
 bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h) {
     if (out_w <= 0 || out_h <= 0 || logical_w <= 0 || logical_h <= 0) return true;
-    // Of the same shape, both sides scale alike and the frame fills the output.
+    // In whole steps the frame covers the output only where it fits exactly;
+    // an output too small for one step takes the frame scaled evenly down,
+    // which covers it when both have the same shape.
+    const int whole = media_whole_scale(out_w, out_h, logical_w, logical_h);
+    if (whole > 0) return whole * logical_w != out_w || whole * logical_h != out_h;
     return int64_t{out_w} * logical_h != int64_t{out_h} * logical_w;
 }
 

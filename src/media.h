@@ -79,14 +79,14 @@ void media_pointer_hand(bool hand);
 // True when the frame leaves bars of the window uncovered (its output and
 // its logical size differ in shape), so that the window must be cleared.
 bool media_letterboxed(MediaRenderer* ren);
-// The rule: an output of the logical size's shape is covered by the frame
-// scaled evenly; an unknown size counts as leaving bars.
+// The rule: where a whole step fits, the frame covers only an output of
+// exactly a whole multiple of its size; a smaller output of its shape is
+// covered by the frame scaled evenly down; an unknown size leaves bars.
 bool media_leaves_bars(int out_w, int out_h, int logical_w, int logical_h);
-// The whole number the frame is scaled by when it fills an output of out_w x
-// out_h as far as its shape allows, or 0 when that scale is not whole. With a
-// whole scale every frame pixel becomes the same square of screen pixels, and
-// the renderer keeps to whole steps; otherwise the frame fills the output
-// with pixels of uneven size.
+// The whole number the frame is scaled by in an output of out_w x out_h: the
+// largest that fits both ways, so every frame pixel becomes the same square
+// of screen pixels (bars fill the rest); 0 when not even one step fits, and
+// the frame is then scaled evenly down.
 int media_whole_scale(int out_w, int out_h, int logical_w, int logical_h);
 bool media_set_vsync(MediaRenderer* ren, int interval);
 void media_draw_color(MediaRenderer* ren, uint8_t r, uint8_t g, uint8_t b, uint8_t a);

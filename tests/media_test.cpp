@@ -151,15 +151,17 @@ TEST_F(MediaScreen, OpaqueTexturesShowEveryPixelWhereverTheyArePut) {
     }
 }
 
-// Only a window of another shape than the frame shows bars that need clearing.
-TEST(MediaRenderer, BarsShowOnlyBesideAFrameOfAnotherShape) {
+// Only an output of exactly a whole multiple of the frame (or one too small
+// for a step, of the frame's shape) is covered; elsewhere bars need clearing.
+TEST(MediaRenderer, BarsShowWhereTheWholeStepsLeaveRoom) {
     const struct {
         int out_w, out_h;
         bool bars;
     } cases[] = {
-        {640, 480, false},   {1024, 768, false}, {1280, 960, false}, {1000, 750, false},
-        {1920, 1080, true},  {1280, 1024, true}, {641, 480, true},   {1023, 767, true},
-        {0, 0, true},        {-640, -480, true},
+        {640, 480, false},   {1280, 960, false}, {1920, 1440, false}, {320, 240, false},
+        {1024, 768, true},   {1000, 750, true},  {1920, 1080, true},  {1280, 1024, true},
+        {641, 480, true},    {1023, 767, true},  {400, 240, true},    {0, 0, true},
+        {-640, -480, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(media_leaves_bars(c.out_w, c.out_h, 640, 480), c.bars) << c.out_w << " x " << c.out_h;
@@ -167,16 +169,18 @@ TEST(MediaRenderer, BarsShowOnlyBesideAFrameOfAnotherShape) {
     EXPECT_TRUE(media_leaves_bars(640, 480, 0, 0)) << "no logical size known";
 }
 
-// Whole-pixel steps only where the frame fills the output at a whole scale.
-TEST(MediaRenderer, WholeScaleOnlyWhereTheFrameFitsAWholeNumberOfTimes) {
+// Whole-pixel steps wherever one fits: the largest whole number of frames
+// both ways, bars round it.
+TEST(MediaRenderer, WholeScaleIsTheLargestThatFitsBothWays) {
     const struct {
         int out_w, out_h, scale;
     } cases[] = {
         {640, 480, 1},   {1280, 960, 2},  {1920, 1440, 3}, {2560, 1920, 4},
         {1280, 1080, 2},  // wider than tall: the width sets the scale
         {1920, 960, 2},   // the height sets it, bars at the sides
-        {1920, 1080, 0},  {1000, 750, 0}, {1366, 768, 0},  {641, 481, 0},
-        {639, 480, 0},    {0, 0, 0},      {-640, -480, 0},
+        {1920, 1080, 2},  // a full screen: twice the frame, bars round it
+        {1000, 750, 1},   {1366, 768, 1},  {641, 481, 1},
+        {1279, 959, 1},   {639, 480, 0},   {640, 479, 0},  {0, 0, 0},  {-640, -480, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(media_whole_scale(c.out_w, c.out_h, 640, 480), c.scale) << c.out_w << " x " << c.out_h;
