@@ -630,14 +630,18 @@ bool shell_frame_unchanged(Shell& shell, uint64_t now, bool events_seen) {
     return false;
 }
 
-void shell_frame(Shell& shell) {
-    shell.keep_running = true;
+void shell_advance(Shell& shell) {
     shell_events(shell);
     shell_intro_step(shell);
     shell_boards_timeout(shell);
     shell_game_step(shell);
     shell_select_idle(shell);
     shell_update_pointer(shell);
+}
+
+void shell_frame(Shell& shell) {
+    shell.keep_running = true;
+    shell_advance(shell);
     if (shell_frame_unchanged(shell, clock_ms(), media_take_events_seen())) {
         sound_tick();
         return;

@@ -142,6 +142,9 @@ void shell_intro_step(Shell& shell);
 void shell_boards_timeout(Shell& shell);
 void shell_game_step(Shell& shell);
 void shell_select_idle(Shell& shell);
+// The steps above, in that order, with the pointer's look after them: one
+// pass of the loop up to its drawing.
+void shell_advance(Shell& shell);
 // True while a game is in play and not paused: the loop then keeps its
 // 60 Hz pace. Every other screen changes only on an event or at its next
 // 51 ms step, so the loop sleeps until one of them comes.

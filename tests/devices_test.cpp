@@ -197,12 +197,7 @@ protected:
     // One pass of the loop without drawing, 51 ms on.
     void frame() {
         TestClock::ms += 51;
-        shell_events(shell);
-        shell_intro_step(shell);
-        shell_boards_timeout(shell);
-        shell_game_step(shell);
-        shell_select_idle(shell);
-        shell_update_pointer(shell);
+        shell_advance(shell);
     }
 
     PlayState* play() const { return shell.game ? shell.plays[shell.game - 1] : nullptr; }
