@@ -1,6 +1,7 @@
 #include "between.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "frame.h"
 #include "games.h"
 #include "clock.h"
+#include "looks.h"
 #include "media.h"
 #include "pic.h"
 #include "round.h"
@@ -306,7 +308,7 @@ void draw_start(MediaRenderer* renderer, const BetweenScreen* b) {
     button(renderer, box, k_start_help, lang_tr("Instructions..."), false);
 }
 
-// The panes step from their first draw on.
+// The panes step from their first animation call on.
 void step_panes(BetweenScreen* b) {
     const uint32_t now = static_cast<uint32_t>(clock_ms());
     if (b->anim_clock == 0) {
@@ -317,16 +319,47 @@ void step_panes(BetweenScreen* b) {
     for (HelpPane& pane : b->panes) scene_run(pane.scene, steps);
 }
 
-void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
+bool pane_ready(const HelpPane& pane) { return pane.scene && pane.canvas && pane.texture; }
+
+// The part of the pane's canvas, cleared and painted again.
+void paint_pane(HelpPane& pane, const GameRgb& bg, const DamageRect& part) {
+    pic_limit(pane.canvas, part.x0, part.y0, part.w(), part.h());
+    pic_fill(pane.canvas, 0, 0, pane.w, pane.h, bg.r, bg.g, bg.b);
+    scene_paint(pane.scene, pane.canvas, pane.w, pane.h);
+    pic_unlimit(pane.canvas);
+}
+
+// Paints and uploads what moved in each pane and adds it to `changed`, in
+// frame coordinates; a pane not painted yet goes whole.
+void prepare_panes(BetweenScreen* b, Damage* changed) {
+    const Rect field = place(k_field_w, k_field_h);
+    const GameRgb& bg = bg_of(b);
+    for (HelpPane& pane : b->panes) {
+        if (!pane_ready(pane)) continue;
+        Damage moved = damage_for(pane.w, pane.h);
+        if (pane.painted) {
+            scene_changes(pane.scene, pane.w, pane.h, pane.w, pane.h, damage_add_cb, &moved);
+        } else {
+            damage_all(&moved);
+        }
+        bool uploaded = true;
+        for (int i = 0; i < moved.count; ++i) {
+            paint_pane(pane, bg, moved.rects[i]);
+            uploaded = canvas_texture_update_part(pane.texture, 0, 0, pane.canvas, moved.rects[i]) &&
+                       uploaded;
+        }
+        // A failed upload leaves the texture unknown: painted whole next time.
+        pane.painted = uploaded;
+        damage_add_moved(changed, moved, field.x + pane.x, field.y + pane.y);
+    }
+}
+
+void draw_help(MediaRenderer* renderer, const BetweenScreen* b) {
     const Rect field = place(k_field_w, k_field_h);
     const GameRgb& bg = bg_of(b);
     ui_box(renderer, field.x, field.y, field.w, field.h, bg.r, bg.g, bg.b);
-    step_panes(b);
-    for (HelpPane& pane : b->panes) {
-        if (!pane.scene || !pane.canvas || !pane.texture) continue;
-        pic_fill(pane.canvas, 0, 0, pane.w, pane.h, bg.r, bg.g, bg.b);
-        scene_paint(pane.scene, pane.canvas, pane.w, pane.h);
-        canvas_texture_update(pane.texture, pane.canvas);
+    for (const HelpPane& pane : b->panes) {
+        if (!pane_ready(pane)) continue;
         media_texture_draw(renderer, pane.texture, static_cast<float>(field.x + pane.x),
                            static_cast<float>(field.y + pane.y), static_cast<float>(pane.w),
                            static_cast<float>(pane.h));
@@ -343,42 +376,114 @@ void draw_help(MediaRenderer* renderer, BetweenScreen* b) {
     button(renderer, field, k_help_ok, lang_tr("OK"), true);
 }
 
-void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
-    const Rect box = place(k_wave_w, k_wave_h);
-    ui_box(renderer, box.x, box.y, box.w, box.h, 255, 255, 255);
-    char title[128];
-    std::snprintf(title, sizeof title, lang_tr("Wave %d Complete."), static_cast<int>(b->wave));
-    label(renderer, static_cast<float>(box.x + 41), static_cast<float>(box.y + 23), title);
+// The wave box's texts as they stand now: what it draws and what its parts
+// are made of.
+struct WaveLabel {
+    const char* text = nullptr;
+    float x = 0, y = 0;
+};
+enum WaveLine { WAVE_TITLE, WAVE_SORRY, WAVE_TIME_NAME, WAVE_TIME, WAVE_BONUS_NAME, WAVE_BONUS,
+                WAVE_LINES };
+struct WaveTexts {
+    char title[128] = {};
+    char time[8] = "00:00";
+    char bonus[8] = {};
+    WaveLabel labels[WAVE_LINES];  // a null text is not shown
+    bool ok = false;
+};
 
+WaveTexts wave_texts(const BetweenScreen* b) {
+    WaveTexts t;
+    const Rect box = place(k_wave_w, k_wave_h);
+    std::snprintf(t.title, sizeof t.title, lang_tr("Wave %d Complete."), static_cast<int>(b->wave));
+    t.labels[WAVE_TITLE] = {t.title, static_cast<float>(box.x + 41), static_cast<float>(box.y + 23)};
     if (b->no_bonus) {
         const char* sorry = lang_tr("Sorry, no time bonus!");
         const float centred =
             static_cast<float>(box.x + 48) +
             static_cast<float>(154 - text_width(sorry, k_text_size, 1)) * 0.5f;
-        label(renderer, std::max(static_cast<float>(box.x + 49), centred),
-              static_cast<float>(box.y + 69), sorry);
+        t.labels[WAVE_SORRY] = {sorry, std::max(static_cast<float>(box.x + 49), centred),
+                                static_cast<float>(box.y + 69)};
     }
     if (b->show_time_line) {
         const char* name = b->state <= STATE_FIRST_GAP ? lang_tr("Time Left:") : lang_tr("Your Score:");
-        label(renderer, right_aligned(name, box.x + 131, box.x + 53),
-              static_cast<float>(box.y + 57), name);
-        char value[8] = "00:00";
+        t.labels[WAVE_TIME_NAME] = {name, right_aligned(name, box.x + 131, box.x + 53),
+                                    static_cast<float>(box.y + 57)};
         if (b->show_score) {
-            ui_six_digits(b->score, value);
+            ui_six_digits(b->score, t.time);
         } else if (b->time_shown) {
-            round_clock_text(b->time_left, value);
+            round_clock_text(b->time_left, t.time);
         }
-        label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 57), value);
+        t.labels[WAVE_TIME] = {t.time, static_cast<float>(box.x + 137), static_cast<float>(box.y + 57)};
     }
     if (b->show_time_line && b->show_bonus_line) {
         const char* name = lang_tr("Bonus Points:");
-        label(renderer, right_aligned(name, box.x + 131, box.x + 37),
-              static_cast<float>(box.y + 81), name);
-        char value[8];
-        ui_six_digits(b->bonus, value);
-        label(renderer, static_cast<float>(box.x + 137), static_cast<float>(box.y + 81), value);
+        t.labels[WAVE_BONUS_NAME] = {name, right_aligned(name, box.x + 131, box.x + 37),
+                                     static_cast<float>(box.y + 81)};
+        ui_six_digits(b->bonus, t.bonus);
+        t.labels[WAVE_BONUS] = {t.bonus, static_cast<float>(box.x + 137), static_cast<float>(box.y + 81)};
     }
-    if (b->ok_shown) button(renderer, box, k_wave_ok, lang_tr("OK"), true);
+    t.ok = b->ok_shown != 0;
+    return t;
+}
+
+void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
+    const Rect box = place(k_wave_w, k_wave_h);
+    ui_box(renderer, box.x, box.y, box.w, box.h, 255, 255, 255);
+    const WaveTexts t = wave_texts(b);
+    for (const WaveLabel& l : t.labels) {
+        if (l.text) label(renderer, l.x, l.y, l.text);
+    }
+    if (t.ok) button(renderer, box, k_wave_ok, lang_tr("OK"), true);
+}
+
+// Where a label may draw, in whole pixels.
+DamageRect label_area(const WaveLabel& l) {
+    const int x = static_cast<int>(std::floor(l.x)), y = static_cast<int>(std::floor(l.y));
+    return looks_text_area(x, y, text_width(l.text, k_text_size, 1) + 1,
+                           text_line(k_text_size, 1) + 1);
+}
+
+DamageRect rect_area(const Rect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+// The box, and for the wave box each of its texts and its button, as parts.
+Looks box_looks(const BetweenScreen* b) {
+    Looks now;
+    switch (b->state) {
+    case STATE_START:
+        looks_add(&now, rect_area(place(k_start_w, k_start_h)), STATE_START);
+        break;
+    case STATE_HELP:
+        looks_add(&now, rect_area(place(k_field_w, k_field_h)), STATE_HELP);
+        break;
+    case STATE_PLAYING: break;
+    default: {
+        if (b->state > STATE_WAIT_OK) break;
+        const Rect box = place(k_wave_w, k_wave_h);
+        looks_add(&now, rect_area(box), STATE_COMPLETE);
+        const WaveTexts t = wave_texts(b);
+        for (const WaveLabel& l : t.labels) {
+            if (!l.text) {
+                looks_add(&now, {}, 0);
+                continue;
+            }
+            uint64_t look = looks_mix_text(k_looks_empty, l.text);
+            look = looks_mix(look, &l.x, sizeof l.x);
+            look = looks_mix(look, &l.y, sizeof l.y);
+            looks_add(&now, label_area(l), look);
+        }
+        // The button, with its label wherever that reaches.
+        const Rect ok = at(box, k_wave_ok);
+        DamageRect area = rect_area(ok);
+        const DamageRect text = looks_text_area(
+            ok.x + 2, ok.y, std::max(ok.w, text_width(lang_tr("OK"), k_text_size, 1) + 2), ok.h);
+        area = {std::min(area.x0, text.x0), std::min(area.y0, text.y0),
+                std::max(area.x1, text.x1), std::max(area.y1, text.y1)};
+        looks_add(&now, t.ok ? area : DamageRect{}, t.ok);
+        break;
+    }
+    }
+    return now;
 }
 
 }  // namespace
@@ -580,7 +685,17 @@ void between_grant(int game, int seconds, void* owner, BetweenGrantFn add) {
     }
 }
 
-void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
+void between_animate(BetweenScreen* between) {
+    if (between && between->state == STATE_HELP) step_panes(between);
+}
+
+void between_prepare(BetweenScreen* between, Damage* changed) {
+    if (!between) return;
+    if (between->state == STATE_HELP) prepare_panes(between, changed);
+    looks_report(&between->shown, box_looks(between), changed);
+}
+
+void between_render(MediaRenderer* renderer, const BetweenScreen* between) {
     if (!renderer || !between) return;
     switch (between->state) {
     case STATE_START: draw_start(renderer, between); break;
@@ -590,6 +705,14 @@ void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
         if (between->state <= STATE_WAIT_OK) draw_wave(renderer, between);
         break;
     }
+}
+
+void between_draw(MediaRenderer* renderer, BetweenScreen* between) {
+    if (!renderer || !between) return;
+    between_animate(between);
+    Damage changed = damage_for(k_frame_w, k_frame_h);
+    between_prepare(between, &changed);
+    between_render(renderer, between);
 }
 
 void between_set_sound(void (*play)(int id, int interrupt)) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "damage.h"
+#include "looks.h"
 #include "ui.h"
 
 struct MediaRenderer;
@@ -27,6 +29,7 @@ struct HelpPane {
     int32_t y = 0;
     int32_t w = 0;
     int32_t h = 0;
+    bool painted = false;  // the texture shows the scene as last painted
 };
 
 struct BetweenScreen {
@@ -60,6 +63,7 @@ struct BetweenScreen {
     int32_t taken = 0;        // dismissed; read once by between_take
     int32_t pressed = 0;      // 0 none, 1 OK, 2 "Instructions..."
     int64_t next_step = 0;    // earliest ms of the next count step
+    Looks shown;              // the box's parts as last prepared
 };
 
 // Null for a game number outside 1..6 or when out of memory.
@@ -95,6 +99,16 @@ using BetweenGrantFn = void (*)(void* owner, int points);
 // Pays the whole time bonus of `seconds` through `add` in count-up chunks.
 void between_grant(int game, int seconds, void* owner, BetweenGrantFn add);
 
+// Steps the instructions' animation by the clock (at most three steps a call).
+void between_animate(BetweenScreen* between);
+// Paints and uploads what moved in the instructions and adds to `changed`
+// (frame coordinates) what looks different since the last call: the moved
+// parts of the panes, a box that came, went or changed, a wave box's texts
+// and button that changed.
+void between_prepare(BetweenScreen* between, Damage* changed);
+// Draws the box as prepared, changing nothing.
+void between_render(MediaRenderer* renderer, const BetweenScreen* between);
+// All three at once.
 void between_draw(MediaRenderer* renderer, BetweenScreen* between);
 
 // ---- for tests ---------------------------------------------------------------

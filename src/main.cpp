@@ -321,6 +321,9 @@ void shell_game_step(Shell& shell) {
         }
         return;
     }
+    // Under the abort or quit box the game stands still; the instructions it
+    // may show go on moving.
+    if (shell.interactive) play_animate(play);
     run_test_steps(shell, play);
 }
 
@@ -448,19 +451,16 @@ void prepare_base(Shell& shell, Damage* changed) {
     damage_all(changed);
 }
 
-// The overlays that tell what changed of them; the others count as changed
-// everywhere.
+// Adds what changed of the overlays. The boxes that have nothing to change
+// (game over, the clearing questions, the abort and quit box) add nothing:
+// coming and going they change the view, and the frame is drawn whole.
 void prepare_overlay(Shell& shell, Damage* changed) {
-    if (shell_box_up(shell)) damage_all(changed);
-    if (shell.overlay == OVERLAY_NONE) return;
-    if (shell.overlay == OVERLAY_BOARDS && shell.scores && !shell_clearing_question_up(shell)) {
-        scores_board_prepare(shell.scores, changed);
-        return;
+    if (!shell.scores) return;
+    switch (shell.overlay) {
+        case OVERLAY_BOARDS: scores_board_prepare(shell.scores, changed); break;
+        case OVERLAY_NAME: scores_name_prepare(shell.scores, changed); break;
+        default: break;
     }
-    // The game-over box over the stopped game changes nothing until answered
-    // (its score is part of what the frame shows).
-    if (shell.overlay == OVERLAY_GAME_OVER && shell.scores) return;
-    damage_all(changed);
 }
 
 // Exactly one of: the opening animation, the game, the selection screen, as
@@ -499,7 +499,7 @@ void draw_overlay(Shell& shell) {
     if (shell.overlay == OVERLAY_NONE || !shell.scores) return;
     switch (shell.overlay) {
         case OVERLAY_GAME_OVER: scores_draw_over(shell.renderer, shell.scores); break;
-        case OVERLAY_NAME: scores_draw_name(shell.renderer, shell.scores); break;
+        case OVERLAY_NAME: scores_name_render(shell.renderer, shell.scores); break;
         case OVERLAY_BOARDS:
             scores_board_render(shell.renderer, shell.scores);
             if (shell_clearing_question_up(shell)) {
@@ -581,6 +581,7 @@ void check_frame(Shell& shell) {
     prepare_base(shell, &again);
     draw_whole(shell);
     if (!redraw_read(shell.renderer, &whole, &w2, &h2)) return;
+    ++shell.frames_checked;
     int x = 0, y = 0;
     const int64_t differ = w == w2 && h == h2 ? redraw_differences(by_rects, whole, w, &x, &y) : -1;
     if (differ != 0) {
@@ -607,7 +608,14 @@ bool shell_draw(Shell& shell) {
     }
     shell.shown = view;
     shell.shown_known = true;
-    if (damage_empty(changed)) return false;
+    if (damage_empty(changed)) {
+        // What stands must still be what a whole frame shows.
+        if (redraw_checking()) {
+            check_frame(shell);
+            damage_clear(&changed);
+        }
+        return false;
+    }
     if (changed.all) {
         draw_whole(shell);
         return true;

@@ -102,7 +102,8 @@ struct Shell {
     Damage changed = damage_for(k_frame_w, k_frame_h);  // what the last drawn frame redrew
     ShellView shown;                         // what the last drawn frame showed
     bool shown_known = false;                // a frame has been drawn
-    int64_t frame_check_failures = 0;        // ZORVEX_CHECK_FRAMES: frames that differed
+    int64_t frames_checked = 0;              // ZORVEX_CHECK_FRAMES: frames drawn by rectangles and compared
+    int64_t frame_check_failures = 0;        // and those that differed
 };
 
 // The resource root under `dir` (which ends with '/') or one of its first

@@ -277,7 +277,10 @@ void play_catchup(PlayState* play) {
 // ---- advancing -----------------------------------------------------------------
 int play_tick(PlayState* play) {
     if (!play || play->paused) return 0;
-    if (play->between && !between_playing(play->between)) return 0;
+    if (play->between && !between_playing(play->between)) {
+        between_animate(play->between);
+        return 0;
+    }
     if (!holding(play)) {
         const int32_t t = tick_now();
         if (!play->clock_started) {
@@ -294,6 +297,10 @@ int play_tick(PlayState* play) {
         if (!holding(play)) return over;
     }
     return tick_holding(play);
+}
+
+void play_animate(PlayState* play) {
+    if (play) between_animate(play->between);
 }
 
 uint32_t play_pump_due_ms(const PlayState* play, uint64_t now_ms) {
@@ -399,6 +406,7 @@ void note_hud(PlayState* play, Damage* changed, bool shown_before) {
 
 void play_prepare(PlayState* play, Damage* changed) {
     if (!play) return;
+    between_prepare(play->between, changed);
     const bool shown_before = play->field_in_frame;
     if (!play->game || !play->field) {
         play->field_in_frame = false;
@@ -442,7 +450,7 @@ void play_render(MediaRenderer* renderer, PlayState* play) {
     media_texture_draw(renderer, play->frame_tex, 0, 0, k_frame_w, k_frame_h);
     const float fx = static_cast<float>(play->field_x), fy = static_cast<float>(play->field_y);
     if (play->field_in_frame) draw_hud(renderer, play);
-    between_draw(renderer, play->between);
+    between_render(renderer, play->between);
     if (play->paused) {
         media_draw_color(renderer, 0, 0, 0, 255);
         media_fill_rect(renderer, fx, fy, k_play_field_w, k_play_field_h);

@@ -80,6 +80,9 @@ void play_resume(PlayState* play);
 void play_catchup(PlayState* play);
 
 int play_tick(PlayState* play);
+// The instructions' animation steps on, as play_tick steps it, while a box
+// of the shell stands the game still.
+void play_animate(PlayState* play);
 // Milliseconds from now_ms until play_tick would pump the game again; 0 when
 // it would now (or when it is not pumped by its clock: holding, not started).
 uint32_t play_pump_due_ms(const PlayState* play, uint64_t now_ms);
@@ -91,8 +94,9 @@ void play_draw(MediaRenderer* renderer, PlayState* play);
 // each, cleared to the field's colour and painted by the game), uploads them
 // into the frame's texture, refills the heads-up record and adds to `changed`
 // (frame coordinates) every area that may look different from the last
-// prepared frame: those field areas and the heads-up texts that changed. A
-// field not shown since the last whole paint is painted whole.
+// prepared frame: those field areas, the heads-up texts that changed and what
+// changed of the between-wave box (between_prepare). A field not shown since
+// the last whole paint is painted whole.
 void play_prepare(PlayState* play, Damage* changed);
 // Draws the frame, the field, the heads-up line, the overlay and the pause
 // banner as prepared; it changes nothing, so it may be drawn once for each

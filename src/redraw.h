@@ -16,8 +16,9 @@ void redraw_rects(MediaRenderer* renderer, const Damage& changed, void (*render)
 // Hands the drawn frame to the window: whole, or by the changed rectangles.
 void redraw_present(MediaRenderer* renderer, const Damage& changed);
 
-// ZORVEX_CHECK_FRAMES=1: after every frame drawn by rectangles, the frame is
-// drawn whole as well and the two are compared byte for byte.
+// ZORVEX_CHECK_FRAMES=1: after every frame drawn by rectangles (or not drawn
+// at all, nothing having changed), the frame is drawn whole as well and the
+// two are compared byte for byte.
 bool redraw_checking();
 // The frame as drawn so far (R, G, B, A rows); false when it cannot be read.
 bool redraw_read(MediaRenderer* renderer, std::vector<uint8_t>* pixels, int* w, int* h);

@@ -826,7 +826,58 @@ void scores_draw_over(MediaRenderer* renderer, ScoreBook* book) {
     button(renderer, c, k_over_ok, lang_tr("OK"), true);
 }
 
-void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
+namespace {
+
+// Where the typed name stands in the name entry: the field's corner, the
+// text's top-left point and its size.
+struct NameSpot {
+    int32_t fx = 0, fy = 0;
+    int32_t tx = 0, ty = 0;
+    int width = 0, line = 0;
+};
+
+NameSpot name_spot(const ScoreBook* book, Corner c) {
+    NameSpot spot;
+    spot.fx = c.x + k_name_field.x;
+    spot.fy = c.y + k_name_field.y;
+    spot.tx = spot.fx + k_name_pad;
+    spot.ty = spot.fy + k_name_pad;
+    const std::string name(book->name, strnlen(book->name, SCORE_NAME_BYTES));
+    spot.width = text_width(name.c_str(), k_size, 1);
+    spot.line = text_line(k_size, 1);
+    return spot;
+}
+
+DamageRect join(const DamageRect& a, const DamageRect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
+}
+
+}  // namespace
+
+void scores_name_prepare(ScoreBook* book, Damage* changed) {
+    if (!book) return;
+    book->caret_on = !book->name_preset && (ms_clock() / k_caret_ms) % 2 == 0 ? 1 : 0;
+    const Corner c = place(k_name_box);
+    const NameSpot spot = name_spot(book, c);
+    Looks now;
+    // The field with the name, wherever a long name reaches.
+    const DamageRect field{spot.fx, spot.fy, spot.fx + k_name_field.w, spot.fy + k_name_field.h};
+    uint64_t look = looks_mix_text(k_looks_empty, book->name);
+    look = looks_mix_number(look, book->name_preset);
+    looks_add(&now, join(field, looks_text_area(spot.tx, spot.ty, spot.width, spot.line)), look);
+    // The caret, one pixel wide after the name.
+    looks_add(&now, {spot.tx + spot.width, spot.ty, spot.tx + spot.width + 1, spot.ty + spot.line},
+              book->caret_on);
+    // The hint, from under the field down to the box's foot.
+    looks_add(&now,
+              {c.x + k_name_hint.x - 4, c.y + k_name_hint.y - 4,
+               c.x + k_name_hint.x + k_name_hint.w + 4, c.y + k_name_box.h},
+              book->blank_asked ? 1 : 0);
+    looks_report(&book->name_shown, now, changed);
+}
+
+void scores_name_render(MediaRenderer* renderer, const ScoreBook* book) {
     if (!renderer || !book) return;
     const Corner c = place(k_name_box);
     ui_box(renderer, c.x, c.y, k_name_box.w, k_name_box.h, k_grey, k_grey, k_grey);
@@ -834,28 +885,33 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
     draw_block(renderer, c, k_name_praise, lang_tr("Congratulations!  You have achieved a high score!"));
     draw_centred(renderer, c.x + k_name_question.x, k_name_question.w, c.y + k_name_question.y,
                  lang_tr("What is your name?"));
-    const int32_t fx = c.x + k_name_field.x, fy = c.y + k_name_field.y;
-    ui_box(renderer, fx, fy, k_name_field.w, k_name_field.h, 255, 255, 255);
+    const NameSpot spot = name_spot(book, c);
+    ui_box(renderer, spot.fx, spot.fy, k_name_field.w, k_name_field.h, 255, 255, 255);
     const std::string name(book->name, strnlen(book->name, SCORE_NAME_BYTES));
-    const int width = text_width(name.c_str(), k_size, 1);
-    const int line = text_line(k_size, 1);
-    const float tx = f(fx + k_name_pad), ty = f(fy + k_name_pad);
+    const float tx = f(spot.tx), ty = f(spot.ty);
     if (book->name_preset && !name.empty()) {
         // The offered name shows selected: the first keystroke replaces it.
         media_draw_color(renderer, 0, 0, 0, 255);
-        media_fill_rect(renderer, tx, ty, f(width), f(line));
+        media_fill_rect(renderer, tx, ty, f(spot.width), f(spot.line));
         text_draw(renderer, tx, ty, name.c_str(), k_size, 1, 255, 255, 255);
     } else {
         text_draw(renderer, tx, ty, name.c_str(), k_size, 1, 0, 0, 0);
     }
-    if (!book->name_preset && (ms_clock() / k_caret_ms) % 2 == 0) {
+    if (book->caret_on) {
         media_draw_color(renderer, 0, 0, 0, 255);
-        media_fill_rect(renderer, tx + f(width), ty, 1, f(line));
+        media_fill_rect(renderer, tx + f(spot.width), ty, 1, f(spot.line));
     }
     if (book->blank_asked) {
         draw_block(renderer, c, k_name_hint, lang_tr(k_score_name_hint));
     }
     button(renderer, c, k_name_ok, lang_tr("OK"), true);
+}
+
+void scores_draw_name(MediaRenderer* renderer, ScoreBook* book) {
+    if (!renderer || !book) return;
+    Damage changed = damage_for(640, 480);
+    scores_name_prepare(book, &changed);
+    scores_name_render(renderer, book);
 }
 
 void scores_board_prepare(ScoreBook* book, Damage* changed) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "damage.h"
+#include "looks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,8 @@ struct ScoreBook {
     int32_t blank_asked = 0;         // Return on a blank name was answered with the hint
     int32_t daily_place = 0;         // places reached by the last commit, 0 for none
     int32_t all_time_place = 0;
+    int32_t caret_on = 0;            // the name entry's caret shows, as last prepared
+    Looks name_shown;                // the name entry's parts as last prepared
     // Overlay resources, destroyed by scores_close.
     ScorePicture entry_pic;          // beside the name entry
     ScorePicture board_pic[2];       // on the boards
@@ -182,7 +185,13 @@ int scores_hit_board(float x, float y);                           // anywhere on
 int scores_hit_confirm(float x, float y, int clear_all);
 
 void scores_draw_over(MediaRenderer* renderer, ScoreBook* book);
+// Prepares and draws the name entry: scores_name_prepare, then scores_name_render.
 void scores_draw_name(MediaRenderer* renderer, ScoreBook* book);
+// Sets the caret by the clock and adds to `changed` what changed of the name
+// entry since the last call: the field with the name, the caret, the hint.
+void scores_name_prepare(ScoreBook* book, Damage* changed);
+// Draws the name entry as prepared, changing nothing.
+void scores_name_render(MediaRenderer* renderer, const ScoreBook* book);
 // Prepares and draws the boards: scores_board_prepare, then scores_board_render.
 void scores_draw_board(MediaRenderer* renderer, ScoreBook* book);
 // Steps the strips, paints and uploads those that moved on and adds their

@@ -8,7 +8,8 @@
 //
 // With --check-frames (or ZORVEX_CHECK_FRAMES=1) every step draws a frame
 // the way the program does, only where it changed, then draws it whole as
-// well and compares the two byte for byte; any difference fails the run.
+// well and compares the two byte for byte; any difference fails the run. The
+// between-wave boxes are drawn so too, after their first frame.
 //
 // The resource tree is $ZV_RES_DIR, or build/res under the working folder.
 // Exit status: 0 done, 1 a check failed or the game could not be built,
@@ -154,7 +155,7 @@ struct View {
 // then whole for comparison. Returns the pixels that differ (-1 when the
 // frames could not be read).
 int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int* x, int* y,
-                      int64_t* compared, double* drawn_share) {
+                      int64_t* compared, int64_t* boxed, double* drawn_share) {
     const View view{play_paused(play) != 0, play_overlay_shown(play)};
     Damage changed = damage_for(640, 480);
     play_prepare(play, &changed);
@@ -166,7 +167,7 @@ int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int
         const Target& t = *static_cast<Target*>(ctx);
         play_render(t.renderer, t.play);
     };
-    const bool whole = changed.all || !(view == *shown) || view.box;
+    const bool whole = changed.all || !(view == *shown);
     *shown = view;
     if (whole) {
         play_render(renderer, play);
@@ -174,6 +175,7 @@ int64_t checked_frame(MediaRenderer* renderer, PlayState* play, View* shown, int
     }
     redraw_rects(renderer, changed, render_to, &target);
     ++*compared;
+    if (view.box) ++*boxed;
     int64_t area = 0;
     for (int i = 0; i < changed.count; ++i) area += int64_t{changed.rects[i].w()} * changed.rects[i].h();
     *drawn_share += static_cast<double>(area) / (640.0 * 480.0);
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
     char why[256] = {};
     int step = 0;
     View shown;
-    int64_t frames_checked = 0, frames_compared = 0;
+    int64_t frames_checked = 0, frames_compared = 0, frames_boxed = 0;
     double drawn_share = 0;
     for (; play && step < steps; ++step) {
         random_input(player, play);
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
         }
         if (check_frames) {
             int x = 0, y = 0;
-            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y, &frames_compared, &drawn_share);
+            const int64_t differ = checked_frame(renderer, play, &shown, &x, &y, &frames_compared,
+                                                 &frames_boxed, &drawn_share);
             ++frames_checked;
             if (differ != 0) {
                 std::fprintf(stderr,
@@ -321,10 +324,11 @@ int main(int argc, char** argv) {
     std::printf("soak: game %d (%s), seed %d: %d steps, %d games over, %d waves finished, "
                 "waves up to %d, %.1f s, "
                 "peak memory %.1f MB, %lld frames drawn, %lld of them by rectangles (on average "
-                "%.1f %% of the frame) and compared, %s\n",
+                "%.1f %% of the frame) and compared, %lld of those under a box, %s\n",
                 game, desc->title, seed, step, games_over, waves_done, best_wave, seconds,
                 static_cast<double>(peak_kb()) / 1024.0, static_cast<long long>(frames_checked), static_cast<long long>(frames_compared),
                 frames_compared ? 100.0 * drawn_share / static_cast<double>(frames_compared) : 0.0,
+                static_cast<long long>(frames_boxed),
                 desc->ops->check ? (status ? "a check failed" : "counters always true")
                                  : "no counter check for this game");
 
