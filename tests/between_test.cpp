@@ -867,6 +867,70 @@ TEST_F(DrawTest, NoBonusApologisesExceptInGameFive) {
     }
 }
 
+// Prepared frame after frame, a box tells only the parts of it that changed:
+// nothing while it stands, one text as the count moves it, the button when it
+// comes; a whole box when another takes its place.
+TEST_F(DrawTest, ABoxReportsOnlyThePartsThatChanged) {
+    make(1, nullptr, renderer);
+    int32_t bx = 0, by = 0;
+    select_place(248, 192, &bx, &by);
+    struct Row {
+        const char* what;
+        void (*change)(BetweenScreen* b);
+        DamageRect within;  // relative to the wave box; empty: nothing changed
+    };
+    const Row rows[] = {
+        {"the start box comes", [](BetweenScreen*) {}, {0, 10, 248, 182}},
+        {"the start box standing", [](BetweenScreen*) {}, {}},
+        {"the wave box in place of the start box",
+         [](BetweenScreen* b) {
+             b->state = 4;
+             b->wave = 3;
+             b->show_time_line = b->show_bonus_line = b->time_shown = 1;
+             b->time_left = 754;
+             b->bonus = 0;
+         },
+         {0, 0, 248, 192}},
+        {"nothing moved", [](BetweenScreen*) {}, {}},
+        {"the time counted down", [](BetweenScreen* b) { b->time_left -= 10; }, {128, 48, 248, 82}},
+        {"the bonus counted up", [](BetweenScreen* b) { b->bonus += 500; }, {128, 72, 248, 106}},
+        {"the score line takes the time line's place",
+         [](BetweenScreen* b) {
+             b->state = 7;
+             b->show_score = 1;
+             b->score = 120;
+         },
+         {20, 48, 248, 82}},
+        {"the bonus line goes and the button comes",
+         [](BetweenScreen* b) {
+             b->state = 9;
+             b->show_bonus_line = 0;
+             b->ok_shown = 1;
+         },
+         {20, 72, 248, 172}},
+        {"waiting for OK", [](BetweenScreen*) {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.change(b);
+        Damage changed = damage_for(640, 480);
+        between_prepare(b, &changed);
+        if (r.within.empty()) {
+            EXPECT_TRUE(damage_empty(changed));
+            continue;
+        }
+        ASSERT_FALSE(damage_empty(changed));
+        EXPECT_FALSE(changed.all);
+        for (int i = 0; i < changed.count; ++i) {
+            const DamageRect& d = changed.rects[i];
+            EXPECT_GE(d.x0, bx + r.within.x0);
+            EXPECT_GE(d.y0, by + r.within.y0);
+            EXPECT_LE(d.x1, bx + r.within.x1);
+            EXPECT_LE(d.y1, by + r.within.y1);
+        }
+    }
+}
+
 TEST_F(DrawTest, InstructionsPanelFillsTheFieldWithPanesTextAndOk) {
     write_game_bank("6100.pic", 18);
     make(1, tree.c_str(), renderer);

@@ -1656,6 +1656,59 @@ TEST_F(ScoreDraw, GameOverShowsTheLastSixDigitsOfTheScore) {
     EXPECT_EQ(pixel(bx + 91, by + 120), k_grey);
 }
 
+// Prepared frame after frame, the name entry tells only what changed of it:
+// the caret's pixel column as it blinks, the field as the name changes, the
+// hint once it comes; nothing while it waits.
+TEST_F(ScoreDraw, NameEntryReportsOnlyWhatChanged) {
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(398, 228, &bx, &by);
+    const int fx = bx + 200, fy = by + 114, line = text_line(9, 1);
+    struct Row {
+        const char* what;
+        uint64_t ms;
+        void (*change)(ScoreBook* book);
+        DamageRect within;  // frame coordinates; empty: nothing changed
+    };
+    const DamageRect caret{fx + 4, fy + 4, fx + 5, fy + 4 + line};
+    const DamageRect field{fx - 4, fy - 4, fx + 186 + 4, fy + 24 + 4};
+    const Row rows[] = {
+        {"the box comes", 1000, [](ScoreBook*) {}, {bx, by, bx + 398, by + 228}},
+        {"waiting, the caret on", 1200, [](ScoreBook*) {}, {}},
+        {"the caret goes off", 1500, [](ScoreBook*) {}, caret},
+        {"the caret comes back", 2000, [](ScoreBook*) {}, caret},
+        {"a letter typed", 2100, [](ScoreBook* b) { scores_type(b, "K"); }, field},
+        {"the letter turned by an arrow", 2200, [](ScoreBook* b) { scores_pick_letter(b, 1); },
+         field},
+        {"the hint", 2300,
+         [](ScoreBook* b) {
+             scores_backspace(b);
+             scores_name_done(b);
+         },
+         {fx - 4, fy - 4, bx + 398, by + 228}},
+        {"waiting again", 2400, [](ScoreBook*) {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TestClock::ms = r.ms;
+        r.change(book);
+        Damage changed = damage_for(640, 480);
+        scores_name_prepare(book, &changed);
+        if (r.within.empty()) {
+            EXPECT_TRUE(damage_empty(changed));
+            continue;
+        }
+        ASSERT_FALSE(damage_empty(changed));
+        for (int i = 0; i < changed.count; ++i) {
+            const DamageRect& d = changed.rects[i];
+            EXPECT_GE(d.x0, r.within.x0);
+            EXPECT_GE(d.y0, r.within.y0);
+            EXPECT_LE(d.x1, r.within.x1);
+            EXPECT_LE(d.y1, r.within.y1);
+        }
+    }
+}
+
 TEST_F(ScoreDraw, NameEntryCutsItsPictureAndBlinksTheCaret) {
     full_tree();
     open_book();
