@@ -2,10 +2,12 @@
 # The program's cost on the machine, as a user without a GPU sees it: under
 # Xvfb, with no extra environment, for SECONDS (default 30) each on the
 # selection screen, the high-score boards, the opening animation, a paused
-# game and each of the six games in play. For each it prints the program's
+# game, the boxes (a game's start box, the abort box over a game in play,
+# name entry waiting for a name) and each of the six games in play
+# (SCREENS=boxes: the boxes alone). For each it prints the program's
 # and the X server's share of one core (from /proc), the presents a second,
 # the program's CPU time per present and its peak resident memory.
-#   [SHOTS=folder] bench/machine_cost.sh [build/zorvex] [SECONDS]
+#   [SHOTS=folder] [SCREENS=all|boxes] bench/machine_cost.sh [build/zorvex] [SECONDS]
 set -euo pipefail
 program=$(realpath "${1:-build/zorvex}")
 seconds=${2:-30}
@@ -120,6 +122,8 @@ to_selection_screen
 # between them (and the opening animation they lead to skipped), which
 # starts its idle time afresh.
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+screens=${SCREENS:-all}
+if [[ "$screens" == all ]]; then
 run_for $(( seconds / 2 ))
 xdotool key --window "$window" Return
 sleep 1
@@ -140,6 +144,7 @@ sleep 1
 run_for $(( seconds < 30 ? seconds : 30 ))
 report "opening animation"
 to_selection_screen
+fi
 # Back to the selection screen from a game: abort it (Escape, or the wave
 # box's cancel first) and answer yes, or go on from the game-over box, then
 # close the boards that follow.
@@ -162,13 +167,69 @@ start_game() {
     on_selection_screen || break
     (( try == 5 )) && { echo "game $2 did not start"; [[ -n "${SHOTS:-}" ]] && import -window root "$SHOTS/failed.png"; exit 1; }
   done
+  # With a third word the start box is left standing.
+  [[ -n "${3:-}" ]] && return 0
   xdotool key --window "$window" Return
   sleep 0.5
 }
+# The name entry box (398 x 228, centred as the boards are): grey at its
+# corner and at its foot, the name field white.
+on_name_entry() {
+  local shot=$work/look.png ox oy
+  import -window "$window" "$shot" 2>/dev/null || return 1
+  for origin in "118 124" "165 160"; do
+    read -r ox oy <<<"$origin"
+    [[ "$(convert "$shot" -format "%[pixel:p{$((ox + 5)),$((oy + 5))}]" info:)" == "srgb(192,192,192)" ]] &&
+      [[ "$(convert "$shot" -format "%[pixel:p{$((ox + 390)),$((oy + 220))}]" info:)" == "srgb(192,192,192)" ]] &&
+      [[ "$(convert "$shot" -format "%[pixel:p{$((ox + 300)),$((oy + 126))}]" info:)" == "srgb(255,255,255)" ]] &&
+      return 0
+  done
+  return 1
+}
+# Plays Fume Snakes until a game ends on a score that earns a name (the lists
+# start empty, so any score does); Return goes on from the game-over box.
+to_name_entry() {
+  local try i
+  for try in 1 2 3; do
+    start_game "${keys[0]}" 1
+    for i in $(seq 60); do
+      play_a_little
+      (( i % 4 == 0 )) || continue
+      on_name_entry && return 0
+      xdotool key --window "$window" Return
+      sleep 0.3
+      on_name_entry && return 0
+      on_selection_screen && break
+    done
+    leave_game
+  done
+  return 1
+}
+keys=(f b n s v d)
+# The boxes: a game's start box standing, the abort box over a game in play
+# (the game stands still under it), the name entry waiting for a name (its
+# caret blinking).
+start_game "${keys[0]}" 1 nostart
+measure "game 1 start box"
+xdotool key --window "$window" Return
+sleep 1
+xdotool key --window "$window" Escape
+sleep 0.5
+measure "abort box over game 1"
+leave_game
+if to_name_entry; then
+  measure "name entry waiting"
+  xdotool type --window "$window" "bench"
+  xdotool key --window "$window" Return
+  sleep 1
+  leave_game
+else
+  echo "name entry waiting: no game ended on a score"
+fi
+[[ "$screens" == boxes ]] && { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"; exit 0; }
 # A random hand loses a game within some 15 to 30 s, so each game is played
 # in three fresh starts of a third of the time each: what is measured is the
 # game in play, not its game-over box.
-keys=(f b n s v d)
 for game in 1 2 3 4 5 6; do
   if (( game == 1 )); then
     start_game "${keys[0]}" 1

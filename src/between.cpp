@@ -1,7 +1,9 @@
 #include "between.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -47,6 +49,7 @@ constexpr int64_t k_tick_ms = 17;
 constexpr int64_t k_count_ms = 34;    // between count steps
 constexpr int64_t k_gap_ms = 272;     // after the count-down, and before the count-up
 constexpr int64_t k_wait_ms = 1037;   // before the count-down, and after the count-up
+constexpr uint32_t k_pane_step_ms = 51;  // the instructions' animation step
 
 constexpr int k_sound_box = 9003;
 constexpr int k_sound_time = 9007;
@@ -687,6 +690,27 @@ void between_grant(int game, int seconds, void* owner, BetweenGrantFn add) {
 
 void between_animate(BetweenScreen* between) {
     if (between && between->state == STATE_HELP) step_panes(between);
+}
+
+uint32_t between_due_ms(const BetweenScreen* between, uint64_t now_ms) {
+    if (!between) return UINT32_MAX;
+    switch (between->state) {
+    case STATE_HELP: {
+        if (between->anim_clock == 0) return 0;
+        const uint32_t gone = static_cast<uint32_t>(now_ms) - between->anim_clock;
+        return gone >= k_pane_step_ms ? 0 : k_pane_step_ms - gone;
+    }
+    case STATE_COMPLETE:
+    case STATE_COUNT_DOWN:
+    case STATE_FIRST_GAP:
+    case STATE_SECOND_GAP:
+    case STATE_COUNT_UP:
+    case STATE_SETTLING: {
+        const int64_t left = between->next_step - static_cast<int64_t>(now_ms);
+        return left <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(left, UINT32_MAX));
+    }
+    default: return UINT32_MAX;  // waits for an answer, or shows nothing
+    }
 }
 
 void between_prepare(BetweenScreen* between, Damage* changed) {

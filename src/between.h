@@ -101,6 +101,10 @@ void between_grant(int game, int seconds, void* owner, BetweenGrantFn add);
 
 // Steps the instructions' animation by the clock (at most three steps a call).
 void between_animate(BetweenScreen* between);
+// Milliseconds from now_ms until the box changes by itself: the next count
+// step of a wave's bonus, the next step of the instructions' animation; 0
+// when due now, UINT32_MAX while it waits for an answer or shows nothing.
+uint32_t between_due_ms(const BetweenScreen* between, uint64_t now_ms);
 // Paints and uploads what moved in the instructions and adds to `changed`
 // (frame coordinates) what looks different since the last call: the moved
 // parts of the panes, a box that came, went or changed, a wave box's texts

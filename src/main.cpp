@@ -44,6 +44,15 @@ constexpr int k_pace_samples = 10;
 constexpr uint64_t k_pace_min_ms = 10;
 constexpr uint64_t k_pace_period_us = 16667;
 
+// Drawn by rectangles, a box over a game in play changes by itself only as a
+// wave's bonus counts and the instructions move; standing, only an event
+// changes it.
+bool box_waits(const Shell& shell) {
+    if (!shell.interactive || !shell_running_game(shell)) return false;
+    return play_overlay_shown(shell_current_play(shell)) && !media_pointer_pushed() &&
+           media_present_by_rects(shell.renderer);
+}
+
 // Ends the loop and, with a screenshot wanted, saves the frame drawn.
 void finish_frame(Shell& shell) {
     if (!shell.interactive) {
@@ -54,7 +63,10 @@ void finish_frame(Shell& shell) {
     redraw_present(shell.renderer, shell.changed);
     // Idle screens are paced by the loop's wait instead, and a browser
     // paces every frame itself.
-    if (!shell_running_game(shell) || media_loop_paced() || shell_waits_for_pump(shell)) return;
+    if (!shell_running_game(shell) || media_loop_paced() || shell_waits_for_pump(shell) ||
+        box_waits(shell)) {
+        return;
+    }
     const uint64_t now = clock_ms();
     shell_pacer_presented(shell.pacer, now);
     const uint32_t wait = shell_pacer_wait_ms(shell.pacer, now);
@@ -341,22 +353,51 @@ bool shell_waits_for_pump(const Shell& shell) {
     // Drawn by rectangles, a game in play looks different only after it is
     // pumped or an event came (which ends the wait): between the two there is
     // nothing to draw. A push of the keyboard or a gamepad moves the pointer
-    // every frame, and the wave box counts its bonus: those keep the 60 Hz pace.
+    // every frame: that keeps the 60 Hz pace. A box over the game wakes the
+    // loop by its own steps instead.
     if (!shell.interactive || !shell_running_game(shell)) return false;
     const PlayState* play = shell_current_play(shell);
     return !play_overlay_shown(play) && !media_pointer_pushed() &&
            media_present_by_rects(shell.renderer);
 }
 
+namespace {
+
+// The screens' steps every `step` ms; after a stall the schedule starts afresh.
+uint32_t scheduled(Shell& shell, uint64_t now, uint64_t step) {
+    if (shell.idle_next_ms == 0 || now > shell.idle_next_ms + step) shell.idle_next_ms = now;
+    if (now >= shell.idle_next_ms) {
+        shell.idle_next_ms += step;
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(shell.idle_next_ms - now, step));
+}
+
+// A box's own next change when it comes before the still screens' step;
+// otherwise the box stands and keeps their schedule.
+uint32_t box_due(Shell& shell, uint64_t now, uint32_t due) {
+    if (due > k_still_step_ms) return scheduled(shell, now, k_still_step_ms);
+    shell.idle_next_ms = 0;
+    return due;
+}
+
+}  // namespace
+
 uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
     if (shell_waits_for_pump(shell)) {
         shell.idle_next_ms = 0;
         return play_pump_due_ms(shell_current_play(shell), now);
     }
+    if (box_waits(shell)) return box_due(shell, now, play_box_due_ms(shell_current_play(shell), now));
     // A stick or key held down moves the pointer from frame to frame.
     if (shell_running_game(shell) || !shell.interactive || media_pointer_pushed()) {
         shell.idle_next_ms = 0;
         return 0;
+    }
+    // Name entry changes by itself only as its caret blinks.
+    if (shell.overlay == OVERLAY_NAME && shell.scores && shell.confirm == CONFIRM_NONE &&
+        media_present_by_rects(shell.renderer)) {
+        return box_due(shell, now, scores_name_due_ms(shell.scores, now));
     }
     // The opening animation drops what is left of a step, so the loop wakes
     // on its own steps.
@@ -364,16 +405,10 @@ uint32_t shell_idle_due_ms(Shell& shell, uint64_t now) {
         shell.idle_next_ms = 0;
         return intro_due_ms(shell.intro, static_cast<uint32_t>(now));
     }
-    // The screens step every 51 ms; after a stall the schedule starts afresh.
-    // A game standing still under its pause banner or the shell's box has
-    // nothing that moves: only an event changes it.
-    const uint64_t step = shell_still_game(shell) ? k_still_step_ms : k_idle_step_ms;
-    if (shell.idle_next_ms == 0 || now > shell.idle_next_ms + step) shell.idle_next_ms = now;
-    if (now >= shell.idle_next_ms) {
-        shell.idle_next_ms += step;
-        return 0;
-    }
-    return static_cast<uint32_t>(std::min<uint64_t>(shell.idle_next_ms - now, step));
+    // The screens step every 51 ms. A game standing still under its pause
+    // banner or the shell's box has nothing that moves: only an event
+    // changes it.
+    return scheduled(shell, now, shell_still_game(shell) ? k_still_step_ms : k_idle_step_ms);
 }
 
 bool shell_still_game(const Shell& shell) {

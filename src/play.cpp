@@ -299,6 +299,10 @@ int play_tick(PlayState* play) {
     return tick_holding(play);
 }
 
+uint32_t play_box_due_ms(const PlayState* play, uint64_t now_ms) {
+    return play ? between_due_ms(play->between, now_ms) : UINT32_MAX;
+}
+
 void play_animate(PlayState* play) {
     if (play) between_animate(play->between);
 }

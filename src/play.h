@@ -86,6 +86,9 @@ void play_animate(PlayState* play);
 // Milliseconds from now_ms until play_tick would pump the game again; 0 when
 // it would now (or when it is not pumped by its clock: holding, not started).
 uint32_t play_pump_due_ms(const PlayState* play, uint64_t now_ms);
+// Milliseconds from now_ms until the between-wave box changes by itself
+// (between_due_ms); UINT32_MAX while it waits for an answer or is not up.
+uint32_t play_box_due_ms(const PlayState* play, uint64_t now_ms);
 int play_step(PlayState* play);
 
 // Prepares and draws one frame: play_prepare, then play_render.

@@ -877,6 +877,14 @@ void scores_name_prepare(ScoreBook* book, Damage* changed) {
     looks_report(&book->name_shown, now, changed);
 }
 
+uint32_t scores_name_due_ms(const ScoreBook* book, uint64_t now_ms) {
+    if (!book || book->name_preset) return UINT32_MAX;  // no caret
+    const uint32_t now = static_cast<uint32_t>(now_ms);
+    const int32_t on = (now / k_caret_ms) % 2 == 0 ? 1 : 0;
+    if (on != book->caret_on) return 0;  // blinked since it was last drawn
+    return k_caret_ms - now % k_caret_ms;
+}
+
 void scores_name_render(MediaRenderer* renderer, const ScoreBook* book) {
     if (!renderer || !book) return;
     const Corner c = place(k_name_box);

@@ -190,6 +190,10 @@ void scores_draw_name(MediaRenderer* renderer, ScoreBook* book);
 // Sets the caret by the clock and adds to `changed` what changed of the name
 // entry since the last call: the field with the name, the caret, the hint.
 void scores_name_prepare(ScoreBook* book, Damage* changed);
+// Milliseconds from now_ms until the caret blinks, 0 when it has blinked
+// since scores_name_prepare (UINT32_MAX without a caret): nothing else of the
+// name entry changes by itself.
+uint32_t scores_name_due_ms(const ScoreBook* book, uint64_t now_ms);
 // Draws the name entry as prepared, changing nothing.
 void scores_name_render(MediaRenderer* renderer, const ScoreBook* book);
 // Prepares and draws the boards: scores_board_prepare, then scores_board_render.

@@ -210,4 +210,27 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
     }
 }
 
+// Name entry wakes the loop as its caret blinks and for nothing else: at the
+// blink itself, once more when the frame that shows it has not been drawn.
+TEST_F(Boxes, NameEntryWakesTheLoopOnlyAsItsCaretBlinks) {
+    start(true);
+    scores_present(shell.scores, 1, 5000);
+    shell.overlay = OVERLAY_NAME;
+    clock.ms = 10000;
+    frame();
+    EXPECT_EQ(shell_idle_due_ms(shell, 10000), 500u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 10120), 380u);
+    EXPECT_EQ(shell_idle_due_ms(shell, 10500), 0u) << "blinked, not yet drawn";
+    EXPECT_EQ(shell_idle_due_ms(shell, 10620), 0u);
+    clock.ms = 10620;
+    frame();
+    EXPECT_EQ(shell_idle_due_ms(shell, 10620), 380u);
+    // An offered name has no caret: the still screens' schedule.
+    std::strcpy(shell.scores->name, "Ann");
+    shell.scores->name_preset = 1;
+    frame();
+    shell_idle_due_ms(shell, 10620);
+    EXPECT_EQ(shell_idle_due_ms(shell, 10621), 499u);
+}
+
 }  // namespace

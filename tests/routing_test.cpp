@@ -1191,5 +1191,38 @@ TEST_F(Routing, AGameInPlaySleepsUntilItsNextPump) {
     EXPECT_FALSE(shell_waits_for_pump(shell)) << "under a box the game stands still";
     shell.confirm = CONFIRM_NONE;
     p->between->state = 0;  // the start box again
-    EXPECT_FALSE(shell_waits_for_pump(shell)) << "a box over the game keeps the frame pace";
+    EXPECT_FALSE(shell_waits_for_pump(shell)) << "a box over the game has steps of its own";
+}
+
+// Drawn by rectangles, a box over a game wakes the loop only for what it does
+// by itself: the instructions' animation step, the next count step of the
+// bonus; standing, it waits for an event or the still screens' half second.
+TEST_F(Routing, ABoxOverAGameWakesTheLoopOnlyForItsOwnSteps) {
+    if (!media_present_by_rects(shell.renderer)) GTEST_SKIP() << "the renderer keeps no picture";
+    shell.interactive = true;
+    PlayState* p = start(1, false);
+    BetweenScreen* b = p->between;
+    const uint64_t now = TestClock::ms;
+    EXPECT_EQ(shell_idle_due_ms(shell, now), 0u) << "the schedule starts";
+    EXPECT_EQ(shell_idle_due_ms(shell, now), 500u) << "the start box stands";
+    between_instructions(b);
+    EXPECT_EQ(shell_idle_due_ms(shell, now), 0u) << "the animation has not started";
+    play_tick(p);  // starts it
+    EXPECT_EQ(shell_idle_due_ms(shell, now), 51u);
+    EXPECT_EQ(shell_idle_due_ms(shell, now + 20), 31u);
+    EXPECT_EQ(shell_idle_due_ms(shell, now + 60), 0u);
+    between_ok(b);  // back to the start box
+    between_ok(b);  // and into the game
+    between_begin(b, 1, 100, 90);
+    ASSERT_EQ(b->state, 3);
+    EXPECT_EQ(shell_idle_due_ms(shell, static_cast<uint64_t>(b->next_step) - 34), 34u)
+        << "the count's next step";
+    EXPECT_EQ(shell_idle_due_ms(shell, static_cast<uint64_t>(b->next_step) - 900), 0u)
+        << "far off, the still screens' schedule";
+    EXPECT_EQ(shell_idle_due_ms(shell, static_cast<uint64_t>(b->next_step) - 899), 499u);
+    EXPECT_EQ(shell_idle_due_ms(shell, static_cast<uint64_t>(b->next_step) + 5), 0u);
+    b->state = 9;
+    b->ok_shown = 1;
+    shell_idle_due_ms(shell, now);
+    EXPECT_EQ(shell_idle_due_ms(shell, now + 1), 499u) << "waiting for OK";
 }
