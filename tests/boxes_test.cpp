@@ -38,10 +38,19 @@ RoundOps still_ops() {
 }
 const RoundOps k_still_ops = still_ops();
 
-class Boxes : public ShellTest {
+// Drawn at the window's scale: 1, or 2 (each frame pixel a 2 x 2 block).
+class Boxes : public ShellTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
+        if (GetParam() != 1) {
+            // The shell on a window of that scale instead of the fixture's.
+            window = media_window_new("boxes", 640 * GetParam(), 480 * GetParam());
+            renderer = window ? media_renderer_new(window) : nullptr;
+            ASSERT_TRUE(renderer && media_set_logical_size(renderer, 640, 480)) << media_error();
+            shell.window = window;
+            shell.renderer = renderer;
+        }
         const char* res = std::getenv("ZV_RES_DIR");
         if (!res || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
         root = res;
@@ -56,6 +65,12 @@ protected:
     void TearDown() override {
         scores_close(shell.scores);
         shell.scores = nullptr;
+        free_plays();
+        select_free(shell.select);
+        shell.select = nullptr;
+        text_close();
+        media_renderer_free(renderer);
+        media_window_free(window);
         ShellTest::TearDown();
     }
 
@@ -86,6 +101,8 @@ public:
     }
 
     std::string root;
+    MediaWindow* window = nullptr;  // of the scale asked for, when not 1
+    MediaRenderer* renderer = nullptr;
 };
 
 struct Drive {
@@ -97,18 +114,18 @@ struct Drive {
     bool still;   // after its first frame the box draws nothing
 };
 
-TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
+TEST_P(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
     const Drive drives[] = {
-        {"the start box standing", [](Boxes& t, Shell&) { t.start(false); }, nullptr, 60, 17, true},
+        {"the start box standing", [](Boxes& t, Shell&) { t.start(false); }, nullptr, 20, 17, true},
         {"the instructions moving",
-         [](Boxes& t, Shell&) { between_instructions(t.start(false)->between); }, nullptr, 120,
-         17, false},
+         [](Boxes& t, Shell&) { between_instructions(t.start(false)->between); }, nullptr, 60,
+         34, false},
         {"the quit box over the moving instructions",
          [](Boxes& t, Shell& shell) {
              between_instructions(t.start(false)->between);
              shell.confirm = CONFIRM_QUIT;
          },
-         nullptr, 120, 17, false},
+         nullptr, 60, 34, false},
         {"the wave box counting its bonus",
          [](Boxes& t, Shell&) {
              t.start(true);
@@ -117,20 +134,20 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
              g->seconds = 754;
              g->score = 4321;
          },
-         nullptr, 400, 17, false},
+         nullptr, 200, 34, false},
         {"the abort box over a game standing",
          [](Boxes& t, Shell& shell) {
              t.start(true);
              shell.confirm = CONFIRM_ABORT;
          },
-         nullptr, 60, 17, true},
+         nullptr, 20, 17, true},
         {"the game-over box",
          [](Boxes& t, Shell& shell) {
              t.start(true);
              scores_present(shell.scores, 1, 5000);
              shell.overlay = OVERLAY_GAME_OVER;
          },
-         nullptr, 60, 51, true},
+         nullptr, 20, 51, true},
         {"name entry with an offered name waiting",
          [](Boxes& t, Shell& shell) {
              t.start(true);
@@ -138,7 +155,7 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
              scores_present(shell.scores, 1, 5000);
              shell.overlay = OVERLAY_NAME;
          },
-         nullptr, 60, 51, true},
+         nullptr, 20, 51, true},
         {"name entry typed, picked by the arrows, its caret blinking",
          [](Boxes& t, Shell& shell) {
              t.start(true);
@@ -161,7 +178,7 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
                  default: break;
              }
          },
-         160, 51, false},
+         120, 51, false},
         {"the clearing question over the moving strips of a game's boards",
          [](Boxes& t, Shell& shell) {
              t.start(true);
@@ -169,7 +186,7 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
              shell.overlay = OVERLAY_BOARDS;
              shell.confirm = CONFIRM_RESET_GAME;
          },
-         nullptr, 80, 51, false},
+         nullptr, 40, 51, false},
         {"the clearing question over the moving strips of the selection's boards",
          [](Boxes& t, Shell& shell) {
              shell.select = select_load(shell.renderer, t.root.c_str());
@@ -179,7 +196,7 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
              shell.boards_from_selection = true;
              shell.confirm = CONFIRM_ERASE_ALL;
          },
-         nullptr, 80, 51, false},
+         nullptr, 40, 51, false},
     };
     for (const Drive& d : drives) {
         SCOPED_TRACE(d.what);
@@ -212,7 +229,7 @@ TEST_F(Boxes, EveryBoxDrawnByItsChangesGivesTheWholeFrame) {
 
 // Name entry wakes the loop as its caret blinks and for nothing else: at the
 // blink itself, once more when the frame that shows it has not been drawn.
-TEST_F(Boxes, NameEntryWakesTheLoopOnlyAsItsCaretBlinks) {
+TEST_P(Boxes, NameEntryWakesTheLoopOnlyAsItsCaretBlinks) {
     start(true);
     scores_present(shell.scores, 1, 5000);
     shell.overlay = OVERLAY_NAME;
@@ -232,5 +249,7 @@ TEST_F(Boxes, NameEntryWakesTheLoopOnlyAsItsCaretBlinks) {
     shell_idle_due_ms(shell, 10620);
     EXPECT_EQ(shell_idle_due_ms(shell, 10621), 499u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, Boxes, ::testing::Values(1, 2));
 
 }  // namespace
