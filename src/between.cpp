@@ -391,12 +391,15 @@ struct WaveTexts {
     char title[128] = {};
     char time[8] = "00:00";
     char bonus[8] = {};
-    WaveLabel labels[WAVE_LINES];  // a null text is not shown
+    WaveLabel labels[WAVE_LINES];  // a null text is not shown; some point into the above
     bool ok = false;
+
+    WaveTexts() = default;
+    WaveTexts(const WaveTexts&) = delete;
+    WaveTexts& operator=(const WaveTexts&) = delete;
 };
 
-WaveTexts wave_texts(const BetweenScreen* b) {
-    WaveTexts t;
+void wave_texts(const BetweenScreen* b, WaveTexts& t) {
     const Rect box = place(k_wave_w, k_wave_h);
     std::snprintf(t.title, sizeof t.title, lang_tr("Wave %d Complete."), static_cast<int>(b->wave));
     t.labels[WAVE_TITLE] = {t.title, static_cast<float>(box.x + 41), static_cast<float>(box.y + 23)};
@@ -427,13 +430,13 @@ WaveTexts wave_texts(const BetweenScreen* b) {
         t.labels[WAVE_BONUS] = {t.bonus, static_cast<float>(box.x + 137), static_cast<float>(box.y + 81)};
     }
     t.ok = b->ok_shown != 0;
-    return t;
 }
 
 void draw_wave(MediaRenderer* renderer, const BetweenScreen* b) {
     const Rect box = place(k_wave_w, k_wave_h);
     ui_box(renderer, box.x, box.y, box.w, box.h, 255, 255, 255);
-    const WaveTexts t = wave_texts(b);
+    WaveTexts t;
+    wave_texts(b, t);
     for (const WaveLabel& l : t.labels) {
         if (l.text) label(renderer, l.x, l.y, l.text);
     }
@@ -464,7 +467,8 @@ Looks box_looks(const BetweenScreen* b) {
         if (b->state > STATE_WAIT_OK) break;
         const Rect box = place(k_wave_w, k_wave_h);
         looks_add(&now, rect_area(box), STATE_COMPLETE);
-        const WaveTexts t = wave_texts(b);
+        WaveTexts t;
+        wave_texts(b, t);
         for (const WaveLabel& l : t.labels) {
             if (!l.text) {
                 looks_add(&now, {}, 0);
