@@ -481,11 +481,9 @@ Looks box_looks(const BetweenScreen* b) {
         }
         // The button, with its label wherever that reaches.
         const Rect ok = at(box, k_wave_ok);
-        DamageRect area = rect_area(ok);
-        const DamageRect text = looks_text_area(
-            ok.x + 2, ok.y, std::max(ok.w, text_width(lang_tr("OK"), k_text_size, 1) + 2), ok.h);
-        area = {std::min(area.x0, text.x0), std::min(area.y0, text.y0),
-                std::max(area.x1, text.x1), std::max(area.y1, text.y1)};
+        const DamageRect area = looks_union(
+            rect_area(ok), looks_text_area(ok.x + 2, ok.y,
+                                           text_width(lang_tr("OK"), k_text_size, 1), ok.h));
         looks_add(&now, t.ok ? area : DamageRect{}, t.ok);
         break;
     }

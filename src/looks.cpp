@@ -8,13 +8,6 @@ namespace {
 
 constexpr int k_text_margin = 4;  // beyond a text's advance: bearings and overhang
 
-DamageRect join(const DamageRect& a, const DamageRect& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-            std::max(a.y1, b.y1)};
-}
-
 bool same_area(const DamageRect& a, const DamageRect& b) {
     if (a.empty() || b.empty()) return a.empty() && b.empty();
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
@@ -46,7 +39,7 @@ void looks_add(Looks* now, const DamageRect& area, uint64_t look) {
         return;
     }
     LookPart& last = now->parts[k_looks_parts - 1];
-    last.area = join(last.area, area);
+    last.area = looks_union(last.area, area);
     last.look = looks_mix_number(last.look, static_cast<int64_t>(look));
 }
 
@@ -60,6 +53,13 @@ void looks_report(Looks* shown, const Looks& now, Damage* changed) {
         if (is) damage_add_rect(changed, is->area);
     }
     *shown = now;
+}
+
+DamageRect looks_union(const DamageRect& a, const DamageRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
 }
 
 DamageRect looks_text_area(int x, int y, int width, int line_h) {

@@ -35,6 +35,8 @@ void looks_add(Looks* now, const DamageRect& area, uint64_t look);
 // then keeps `now` as what is shown.
 void looks_report(Looks* shown, const Looks& now, Damage* changed);
 
+// The least rectangle holding both (an empty one adds nothing).
+DamageRect looks_union(const DamageRect& a, const DamageRect& b);
 // Where a line of text at (x, y) (its top) of `width` pixels may draw, with
 // room for the letters' bearings and overhang.
 DamageRect looks_text_area(int x, int y, int width, int line_h);

@@ -848,11 +848,6 @@ NameSpot name_spot(const ScoreBook* book, Corner c) {
     return spot;
 }
 
-DamageRect join(const DamageRect& a, const DamageRect& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-            std::max(a.y1, b.y1)};
-}
-
 }  // namespace
 
 void scores_name_prepare(ScoreBook* book, Damage* changed) {
@@ -863,9 +858,10 @@ void scores_name_prepare(ScoreBook* book, Damage* changed) {
     Looks now;
     // The field with the name, wherever a long name reaches.
     const DamageRect field{spot.fx, spot.fy, spot.fx + k_name_field.w, spot.fy + k_name_field.h};
-    uint64_t look = looks_mix_text(k_looks_empty, book->name);
+    uint64_t look = looks_mix(k_looks_empty, book->name, strnlen(book->name, SCORE_NAME_BYTES));
     look = looks_mix_number(look, book->name_preset);
-    looks_add(&now, join(field, looks_text_area(spot.tx, spot.ty, spot.width, spot.line)), look);
+    looks_add(&now, looks_union(field, looks_text_area(spot.tx, spot.ty, spot.width, spot.line)),
+              look);
     // The caret, one pixel wide after the name.
     looks_add(&now, {spot.tx + spot.width, spot.ty, spot.tx + spot.width + 1, spot.ty + spot.line},
               book->caret_on);
