@@ -517,6 +517,12 @@ void media_clip(MediaRenderer* ren, const MediaRect* rect) {
     clip_now = r;
 }
 
+bool media_clip_inside(MediaRenderer* ren, int x, int y, int w, int h) {
+    if (!ren || sdl(ren) != clip_renderer) return false;
+    return clip_now.x >= x && clip_now.y >= y && clip_now.x + clip_now.w <= x + w &&
+           clip_now.y + clip_now.h <= y + h;
+}
+
 void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count) {
     if (!ren) return;
     SDL_Window* win = SDL_RenderGetWindow(sdl(ren));
@@ -627,21 +633,38 @@ MEDIA_VECTOR_CLONES void swap_red_blue(uint8_t* __restrict dst,
 
 }  // namespace
 
-MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h) {
+namespace {
+
+// An opaque texture in the window's own format: a copy needs no conversion,
+// and without blending it is a plain copy of rows.
+MediaTexture* new_opaque(MediaRenderer* ren, int w, int h, int access) {
     if (!ren || w <= 0 || h <= 0) return nullptr;
-    // In the window's own format a copy needs no conversion, and without
-    // blending it is a plain copy of rows.
     SDL_Window* win = SDL_RenderGetWindow(sdl(ren));
     uint32_t format = win ? SDL_GetWindowPixelFormat(win) : uint32_t{SDL_PIXELFORMAT_UNKNOWN};
     if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_ALPHA(format) ||
         SDL_BYTESPERPIXEL(format) != 4) {
         format = SDL_PIXELFORMAT_RGB888;
     }
-    SDL_Texture* tex = SDL_CreateTexture(sdl(ren), format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_Texture* tex = SDL_CreateTexture(sdl(ren), format, access, w, h);
     if (!tex) return nullptr;
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     return reinterpret_cast<MediaTexture*>(tex);
+}
+
+}  // namespace
+
+MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h) {
+    return new_opaque(ren, w, h, SDL_TEXTUREACCESS_STREAMING);
+}
+
+MediaTexture* media_texture_new_target(MediaRenderer* ren, int w, int h) {
+    if (!ren || !SDL_RenderTargetSupported(sdl(ren))) return nullptr;
+    return new_opaque(ren, w, h, SDL_TEXTUREACCESS_TARGET);
+}
+
+bool media_target(MediaRenderer* ren, MediaTexture* tex) {
+    return ren && SDL_SetRenderTarget(sdl(ren), tex ? sdl(tex) : nullptr) == 0;
 }
 
 void media_texture_free(MediaTexture* tex) {
@@ -698,6 +721,15 @@ void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y,
     if (!ren || !tex || outside_clip(ren, x, y, w, h)) return;
     const SDL_FRect dst{x, y, w, h};
     SDL_RenderCopyF(sdl(ren), sdl(tex), nullptr, &dst);
+}
+
+void media_texture_draw_part(MediaRenderer* ren, MediaTexture* tex, const MediaRect& part, float x,
+                             float y) {
+    const float w = static_cast<float>(part.w), h = static_cast<float>(part.h);
+    if (!ren || !tex || part.w <= 0 || part.h <= 0 || outside_clip(ren, x, y, w, h)) return;
+    const SDL_Rect src{part.x, part.y, part.w, part.h};
+    const SDL_FRect dst{x, y, w, h};
+    SDL_RenderCopyF(sdl(ren), sdl(tex), &src, &dst);
 }
 
 // ---- input ---------------------------------------------------------------

@@ -108,6 +108,10 @@ struct MediaRect {
 bool media_present_by_rects(MediaRenderer* ren);
 // Limits drawing to the rectangle (null: the whole target again).
 void media_clip(MediaRenderer* ren, const MediaRect* rect);
+// True while drawing is limited by media_clip to a rectangle lying wholly
+// inside (x, y, w, h): what is drawn opaquely over all of that hides whatever
+// would be drawn under it.
+bool media_clip_inside(MediaRenderer* ren, int x, int y, int w, int h);
 // Hands only these rectangles of the drawn frame to the window (a whole
 // present where that cannot be done).
 void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count);
@@ -126,6 +130,12 @@ MediaTexture* media_texture_new(MediaRenderer* ren, int w, int h);
 // An opaque texture in the window's pixel format, drawn without blending:
 // the cheapest to copy. Uploads take R, G, B, A bytes all the same.
 MediaTexture* media_texture_new_opaque(MediaRenderer* ren, int w, int h);
+// An opaque texture as media_texture_new_opaque gives, that can also be drawn
+// into (media_target); null where the renderer cannot draw into textures.
+MediaTexture* media_texture_new_target(MediaRenderer* ren, int w, int h);
+// Draws into the texture from now on, at its own size; null: into the window
+// again, as before. False when that cannot be done.
+bool media_target(MediaRenderer* ren, MediaTexture* tex);
 // Uploads R, G, B, A rows into the rectangle (x, y, w, h) of the texture.
 bool media_texture_update_rect(MediaTexture* tex, int x, int y, int w, int h, const void* rgba,
                                int pitch);
@@ -140,6 +150,10 @@ bool media_texture_update(MediaTexture* tex, const void* rgba, int pitch);
 void media_texture_blend(MediaTexture* tex, bool alpha_blend);
 void media_texture_color(MediaTexture* tex, uint8_t r, uint8_t g, uint8_t b);
 void media_texture_draw(MediaRenderer* ren, MediaTexture* tex, float x, float y, float w, float h);
+// Draws the part `part` of the texture at its own size with its top-left
+// corner at (x, y).
+void media_texture_draw_part(MediaRenderer* ren, MediaTexture* tex, const MediaRect& part, float x,
+                             float y);
 
 // ---- input ---------------------------------------------------------------
 enum MediaEventType : int {

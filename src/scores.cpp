@@ -554,8 +554,7 @@ ScorePicture load_pic(MediaRenderer* renderer, const char* root, const char* fol
 void free_bar(ScoreStrip* strip) {
     scene_free(strip->scene);  // first: its sprite points at the picture
     pic_free(strip->picture);
-    pic_free(strip->canvas);
-    media_texture_free(strip->texture);
+    strip_tape_close(&strip->tape);
     *strip = ScoreStrip{};
 }
 
@@ -566,12 +565,10 @@ void open_bars(ScoreBook* book, const char* root) {
         ScoreStrip& strip = book->strips[i];
         if (pic_load_bank(root, "5000.pic", i, 1, &strip.picture, false) != 1) continue;
         strip.scene = scene_new(2);
-        strip.canvas = pic_canvas(k_strip_w, k_strip_h, k_board_rgb[0], k_board_rgb[1],
-                                  k_board_rgb[2]);
-        strip.texture = canvas_texture_new(book->renderer, strip.canvas);
+        const bool taped = strip_tape_open(&strip.tape, book->renderer, k_strip_w, k_strip_h);
         Sprite* sprite =
             strip.scene ? scene_add(strip.scene, strip.picture, nullptr, 0, 0, 0) : nullptr;
-        if (!sprite || !strip.canvas || !strip.texture) {
+        if (!sprite || !taped) {
             free_bar(&strip);
             continue;
         }
@@ -611,19 +608,32 @@ void step_bars(ScoreBook* book) {
     for (ScoreStrip& strip : book->strips) scene_run(strip.scene, steps);
 }
 
-// Paints and uploads the strip when its scene moved on; true when it did.
-bool prepare_bar(ScoreStrip* strip, int index) {
-    if (!strip->canvas || !strip->texture) return false;
+// Moves the strip along its tape when its scene moved on; true when it looks
+// different.
+bool prepare_bar(ScoreStrip* strip) {
+    if (!strip->tape.texture) return false;
     const uint64_t look = scene_look(strip->scene);
     if (look != 0 && look == strip->drawn_look) return false;
-    strip_paint(strip->canvas, strip->scene, index == 0, k_strip_w);
-    strip->drawn_look = canvas_texture_update(strip->texture, strip->canvas) ? look : 0;
-    return true;
+    const bool moved = strip_tape_prepare(&strip->tape, strip->scene);
+    strip->drawn_look = strip->tape.shown_x >= 0 ? look : 0;
+    return moved;
 }
 
-void paint_bar(MediaRenderer* renderer, const ScoreStrip* strip, int32_t x, int32_t y) {
-    if (!strip->canvas || !strip->texture) return;
-    media_texture_draw(renderer, strip->texture, f(x), f(y), f(k_strip_w), f(k_strip_h));
+void paint_bar(MediaRenderer* renderer, const ScoreStrip* strip, int32_t x, int32_t y, bool top) {
+    strip_tape_render(renderer, &strip->tape, x, y, top, k_strip_w);
+}
+
+// Whether the part being drawn lies wholly inside a strip, which covers it.
+bool under_a_bar(MediaRenderer* renderer, const ScoreBook* book, int32_t x, int32_t y) {
+    for (int i = 0; i < 2; ++i) {
+        const ScoreStrip& strip = book->strips[i];
+        if (strip.tape.texture && strip.tape.shown_x >= 0 &&
+            media_clip_inside(renderer, x, y + (i == 0 ? 0 : k_bottom_strip_y), k_strip_w,
+                              k_strip_h)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A title in size 12 bold with (x, y) as its baseline start, underlined.
@@ -923,7 +933,7 @@ void scores_board_prepare(ScoreBook* book, Damage* changed) {
     const Corner c = place(k_board_box);
     step_bars(book);
     for (int i = 0; i < 2; ++i) {
-        if (prepare_bar(&book->strips[i], i)) {
+        if (prepare_bar(&book->strips[i])) {
             damage_add(changed, c.x, c.y + (i == 0 ? 0 : k_bottom_strip_y), k_strip_w, k_strip_h);
         }
     }
@@ -959,10 +969,12 @@ void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
 void scores_board_render(MediaRenderer* renderer, const ScoreBook* book) {
     if (!renderer || !book || !valid_game(book->game)) return;
     const Corner c = place(k_board_box);
-    media_draw_color(renderer, k_board_rgb[0], k_board_rgb[1], k_board_rgb[2], 255);
-    media_fill_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
-    paint_bar(renderer, &book->strips[0], c.x, c.y);
-    paint_bar(renderer, &book->strips[1], c.x, c.y + k_bottom_strip_y);
+    if (!under_a_bar(renderer, book, c.x, c.y)) {
+        media_draw_color(renderer, k_board_rgb[0], k_board_rgb[1], k_board_rgb[2], 255);
+        media_fill_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
+    }
+    paint_bar(renderer, &book->strips[0], c.x, c.y, true);
+    paint_bar(renderer, &book->strips[1], c.x, c.y + k_bottom_strip_y, false);
     media_draw_color(renderer, 0, 0, 0, 255);
     media_outline_rect(renderer, f(c.x), f(c.y), f(k_board_box.w), f(k_board_box.h));
     draw_pic(renderer, book->board_pic[0], c.x + 415, c.y + 76);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "games.h"
+#include "strip.h"
 #include "ui.h"
 
 struct MediaRenderer;
@@ -49,9 +50,8 @@ struct ScorePicture {
 struct ScoreStrip {
     Scene* scene = nullptr;
     Picture* picture = nullptr;
-    Picture* canvas = nullptr;
-    MediaTexture* texture = nullptr;
-    uint64_t drawn_look = 0;  // the scene's look the texture shows; 0 none
+    StripTape tape;           // what the strip is shown from
+    uint64_t drawn_look = 0;  // the scene's look the tape shows; 0 none
 };
 
 // Made by scores_open, owned by the shell; plain and zero-initialised.

@@ -168,8 +168,14 @@ SelectArea* claim_area(SelectScreen* screen, MediaRenderer* renderer, SelectRect
     area->shown_w = shown.w;
     area->shown_h = shown.h;
     ScenePtr scene(scene_new(divisor));
+    if (!scene) return nullptr;
+    if (strip_kind != STRIP_NONE) {
+        if (!renderer || !strip_tape_open(&area->tape, renderer, rect.w, rect.h)) return nullptr;
+        area->scene = scene.release();
+        return area;
+    }
     PicturePtr canvas(pic_canvas(rect.w, rect.h, 255, 255, 255));
-    if (!scene || !canvas) return nullptr;
+    if (!canvas) return nullptr;
     area->scene = scene.release();
     area->canvas = canvas.release();
     area->texture = renderer && shown.w > 0 && shown.h > 0
@@ -249,6 +255,12 @@ int item_at(const SelectScreen* screen, int32_t x, int32_t y) {
     return 0;
 }
 
+// Whether the area has what it is drawn from: a preview its canvas and
+// texture, a strip its tape.
+bool area_live(const SelectArea& area) {
+    return area.strip_kind == STRIP_NONE ? area.canvas && area.texture : area.tape.texture != nullptr;
+}
+
 // Whether the area's scene has moved on from what its texture shows; `look`
 // gets the scene's look. An area without a scene never moves.
 bool area_moved(const SelectArea& area, uint64_t* look) {
@@ -256,28 +268,85 @@ bool area_moved(const SelectArea& area, uint64_t* look) {
     return area.scene && (*look == 0 || *look != area.drawn_look);
 }
 
-// Paints and uploads the area again when its scene moved on; true when it did.
+// Paints and uploads the area again when its scene moved on (a strip only
+// moves along its tape); true when it looks different.
 bool prepare_area(SelectArea* area) {
-    if (!area->canvas || !area->texture) return false;
+    if (!area_live(*area)) return false;
     // An area whose scene looks as when it was last painted keeps its texture.
     uint64_t look = 0;
     if (!area_moved(*area, &look)) return false;
-    if (area->strip_kind == STRIP_NONE) {
-        pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
-        scene_paint(area->scene, area->canvas, area->w, area->h);
-    } else {
-        strip_paint(area->canvas, area->scene, area->strip_kind == STRIP_TOP, k_strip_edge_w);
+    if (area->strip_kind != STRIP_NONE) {
+        const bool moved = strip_tape_prepare(&area->tape, area->scene);
+        area->drawn_look = area->tape.shown_x >= 0 ? look : 0;
+        return moved;
     }
+    pic_fill(area->canvas, 0, 0, area->w, area->h, 255, 255, 255);
+    scene_paint(area->scene, area->canvas, area->w, area->h);
     area->drawn_look = upload_shown(area) ? look : 0;
     return true;
 }
 
 void render_area(MediaRenderer* renderer, const SelectScreen* screen, const SelectArea* area) {
-    if (!area->canvas || !area->texture) return;
+    if (!area_live(*area)) return;
+    if (area->strip_kind != STRIP_NONE) {
+        strip_tape_render(renderer, &area->tape, screen->origin_x + area->x,
+                          screen->origin_y + area->y, area->strip_kind == STRIP_TOP,
+                          k_strip_edge_w);
+        return;
+    }
     media_texture_draw(renderer, area->texture,
                        static_cast<float>(screen->origin_x + area->x + area->shown_x),
                        static_cast<float>(screen->origin_y + area->y + area->shown_y),
                        static_cast<float>(area->shown_w), static_cast<float>(area->shown_h));
+}
+
+// Whether the part being drawn lies wholly under one area, which covers it
+// opaquely: what lies under the area need not be drawn there.
+bool under_an_area(MediaRenderer* renderer, const SelectScreen* screen) {
+    for (int i = 0; i < screen->area_count; ++i) {
+        const SelectArea& area = screen->areas[i];
+        if (area_live(area) && (area.strip_kind == STRIP_NONE || area.tape.shown_x >= 0) &&
+            media_clip_inside(renderer, screen->origin_x + area.x + area.shown_x,
+                              screen->origin_y + area.y + area.shown_y, area.shown_w,
+                              area.shown_h)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The prompt and the six titles, where they stand on the board.
+void draw_texts(MediaRenderer* renderer, const SelectScreen* screen) {
+    const float ox = static_cast<float>(screen->origin_x);
+    const float oy = static_cast<float>(screen->origin_y);
+    const char* prompt = lang_tr(k_prompt);
+    const int prompt_w = text_width(prompt, k_text_size, 1);
+    text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, prompt, k_text_size, 1, 0,
+              0, 0);
+    for (int game = 1; game <= k_game_count; ++game) {
+        const char* title = lang_tr(game_desc(game)->title);
+        const SelectRect& rect = k_slots[game - 1].title_rect;
+        const int w = text_width(title, k_text_size, 1);
+        text_draw(renderer, ox + rect.x + (rect.w - w) * 0.5f, oy + rect.y + 1, title,
+                  k_text_size, 1, 0, 0, 0);
+    }
+}
+
+// The frame, board and panels with the texts laid over them once, as one
+// texture; null when it cannot be made. Where the renderer cannot draw into
+// a texture, the texts are drawn over it each time (`texts_laid` false).
+MediaTexture* make_background(MediaRenderer* renderer, const SelectScreen* screen,
+                              const Picture* canvas, bool* texts_laid) {
+    *texts_laid = false;
+    TexturePtr plain(canvas_texture_new(renderer, canvas));
+    if (!plain) return nullptr;
+    TexturePtr laid(media_texture_new_target(renderer, k_frame_w, k_frame_h));
+    if (!laid || !media_target(renderer, laid.get())) return plain.release();
+    media_texture_draw(renderer, plain.get(), 0, 0, k_frame_w, k_frame_h);
+    draw_texts(renderer, screen);
+    if (!media_target(renderer, nullptr)) return plain.release();
+    *texts_laid = true;
+    return laid.release();
 }
 
 }  // namespace
@@ -299,8 +368,10 @@ SelectScreen* select_load(MediaRenderer* renderer, const char* root) {
         draw_panel(canvas, screen->origin_x + slot.panel.x, screen->origin_y + slot.panel.y,
                    slot.panel.w, slot.panel.h);
     }
-    screen->background = canvas_texture_new(renderer, canvas);
+    bool texts_laid = false;
+    screen->background = make_background(renderer, screen, canvas, &texts_laid);
     if (!screen->background) return nullptr;
+    screen->texts_laid = texts_laid;
     owned.release();  // from here every part is freed by select_free
     screen->highlight_rim = make_highlight_rim(renderer);
 
@@ -334,7 +405,7 @@ bool select_changed(const SelectScreen* screen) {
     for (int i = 0; i < screen->area_count; ++i) {
         const SelectArea& area = screen->areas[i];
         uint64_t look = 0;
-        if (area.canvas && area.texture && area_moved(area, &look)) return true;
+        if (area_live(area) && area_moved(area, &look)) return true;
     }
     return false;
 }
@@ -371,7 +442,9 @@ void select_draw(MediaRenderer* renderer, SelectScreen* screen) {
 
 void select_render(MediaRenderer* renderer, const SelectScreen* screen) {
     if (!renderer || !screen) return;
-    media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
+    if (!under_an_area(renderer, screen)) {
+        media_texture_draw(renderer, screen->background, 0, 0, k_frame_w, k_frame_h);
+    }
     for (int i = 0; i < screen->area_count; ++i) render_area(renderer, screen, &screen->areas[i]);
     // The panel under the pointer, its rim over the preview's edge.
     if (screen->highlight != 0 && screen->highlight_rim) {
@@ -382,20 +455,7 @@ void select_render(MediaRenderer* renderer, const SelectScreen* screen) {
                            static_cast<float>(k_panel_w + 2 * k_highlight_out),
                            static_cast<float>(k_panel_h + 2 * k_highlight_out));
     }
-
-    const float ox = static_cast<float>(screen->origin_x);
-    const float oy = static_cast<float>(screen->origin_y);
-    const char* prompt = lang_tr(k_prompt);
-    const int prompt_w = text_width(prompt, k_text_size, 1);
-    text_draw(renderer, ox + 92 + (328 - prompt_w) * 0.5f, oy + 62, prompt, k_text_size, 1, 0,
-              0, 0);
-    for (int game = 1; game <= k_game_count; ++game) {
-        const char* title = lang_tr(game_desc(game)->title);
-        const SelectRect& rect = k_slots[game - 1].title_rect;
-        const int w = text_width(title, k_text_size, 1);
-        text_draw(renderer, ox + rect.x + (rect.w - w) * 0.5f, oy + rect.y + 1, title,
-                  k_text_size, 1, 0, 0, 0);
-    }
+    if (!screen->texts_laid) draw_texts(renderer, screen);
 }
 
 SelectRect select_panel(int game) {
@@ -445,6 +505,7 @@ void select_free(SelectScreen* screen) {
         pic_free_all(area.pictures, k_select_area_pictures);
         pic_free(area.canvas);
         media_texture_free(area.texture);
+        strip_tape_close(&area.tape);
     }
     media_texture_free(screen->background);
     media_texture_free(screen->highlight_rim);

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "frame.h"  // the frame every screen sits in
-
 #include "frame.h"  // the frame the screen sits in
+#include "strip.h"
 
 struct MediaRenderer;
 struct MediaTexture;
@@ -22,8 +21,9 @@ constexpr int k_select_area_pictures = 20;
 struct SelectArea {
     Scene* scene = nullptr;
     Picture* pictures[k_select_area_pictures] = {};
-    Picture* canvas = nullptr;
+    Picture* canvas = nullptr;         // a preview's; a strip has its tape
     MediaTexture* texture = nullptr;
+    StripTape tape;
     int32_t x = 0;
     int32_t y = 0;
     int32_t w = 0;
@@ -39,7 +39,8 @@ struct SelectArea {
 };
 
 struct SelectScreen {
-    MediaTexture* background = nullptr;  // frame, board and panels, 640 x 480
+    MediaTexture* background = nullptr;  // frame, board, panels and texts, 640 x 480
+    bool texts_laid = false;             // false: the texts are drawn over it each time
     int32_t origin_x = 0;                // the board's top-left corner in the frame
     int32_t origin_y = 0;
     SelectArea areas[k_select_max_areas] = {};

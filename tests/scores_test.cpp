@@ -1785,7 +1785,7 @@ TEST_F(ScoreDraw, MissingOrBrokenPicturesAreLeftOut) {
     EXPECT_EQ(book->board_pic[1].texture, nullptr);
     for (const ScoreStrip& strip : book->strips) {
         EXPECT_EQ(strip.scene, nullptr);
-        EXPECT_EQ(strip.texture, nullptr);
+        EXPECT_EQ(strip.tape.texture, nullptr);
     }
     int32_t bx = 0, by = 0;
     select_place(514, 344, &bx, &by);
@@ -1833,7 +1833,7 @@ TEST_F(ScoreDraw, TheBuiltTreeHoldsEveryPictureInItsSpace) {
     EXPECT_LE(book->board_pic[1].h, 309 - 200);
     for (const ScoreStrip& strip : book->strips) {
         EXPECT_NE(strip.scene, nullptr);
-        EXPECT_NE(strip.texture, nullptr);
+        EXPECT_NE(strip.tape.texture, nullptr);
     }
 }
 

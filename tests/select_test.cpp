@@ -389,10 +389,18 @@ TEST_F(SelectDraw, BuildsItsAreasInOrderWithTheirSprites) {
         EXPECT_EQ(a.strip_kind, expected[i].kind);
         ASSERT_NE(a.scene, nullptr);
         EXPECT_EQ(a.scene->tick_div, expected[i].div);
-        ASSERT_NE(a.canvas, nullptr);
-        EXPECT_EQ(a.canvas->width, a.w);
-        EXPECT_EQ(a.canvas->height, a.h);
-        EXPECT_NE(a.texture, nullptr);
+        if (a.strip_kind == 0) {
+            ASSERT_NE(a.canvas, nullptr);
+            EXPECT_EQ(a.canvas->width, a.w);
+            EXPECT_EQ(a.canvas->height, a.h);
+            EXPECT_NE(a.texture, nullptr);
+        } else {
+            // A strip is shown from a tape as much wider as its picture slides.
+            ASSERT_NE(a.tape.canvas, nullptr);
+            EXPECT_EQ(a.tape.canvas->width, a.w + k_strip_slide);
+            EXPECT_EQ(a.tape.canvas->height, a.h);
+            EXPECT_NE(a.tape.texture, nullptr);
+        }
         int sprites = 0;
         for (Sprite* s = a.scene->head; s; s = s->next) ++sprites;
         EXPECT_EQ(sprites, expected[i].sprites);
