@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -80,6 +81,8 @@ void letterbox_size(int ow, int oh, int lw, int lh, int* w, int* h) {
 void close_devices();
 // The virtual pointer no longer lives in a window that is gone.
 void forget_window(SDL_Window* win);
+// The X connection the loop waits on is asked for again.
+void forget_x_wait();
 // A new window is where the virtual pointer lives, unless it has one.
 void adopt_window(SDL_Window* win);
 
@@ -829,6 +832,7 @@ void adopt_window(SDL_Window* win) {
 
 void forget_window(SDL_Window* win) {
     if (pointer_window == win) pointer_window = nullptr;
+    forget_x_wait();
 }
 
 void close_devices() {
@@ -837,6 +841,7 @@ void close_devices() {
         slot = nullptr;
     }
     pointer_window = nullptr;
+    forget_x_wait();
     pending_put = PendingPut{};
     pointer_reset();
 }
@@ -966,6 +971,77 @@ bool media_take_events_seen() {
     return seen;
 }
 
+namespace {
+
+#ifndef __EMSCRIPTEN__
+// On X with no gamepad to read, the loop waits on the display's connection
+// itself. SDL's own wait looks for new events twice before it sleeps, and
+// each look reads the connection four times; after a wake-up the first look
+// costs as much as the sleep. So a look is taken only where it can find
+// something: not twice in one pass of the loop, and not right after a wait
+// that saw nothing arrive (but at least every k_look_ms, for what does not
+// come through the connection: a gamepad plugged in, an input method).
+struct XWait {
+    bool tried = false;
+    int fd = -1;
+    Display* display = nullptr;
+    int (*queued)(Display*, int) = nullptr;  // XEventsQueued
+    int (*flush)(Display*) = nullptr;        // XFlush
+};
+XWait x_wait;
+bool waiting_on_x = false;   // the last wait was on the connection
+uint64_t looked_us = 0;      // when the queues were last known to hold nothing new
+uint64_t pumped_us = 0;      // when SDL last looked
+constexpr uint64_t k_pass_us = 2000;   // looks closer than this are one pass's
+constexpr uint64_t k_look_us = 100000;
+
+uint64_t now_us() {
+    return SDL_GetPerformanceCounter() * 1000000 / SDL_GetPerformanceFrequency();
+}
+
+bool x_wait_ready() {
+    if (x_wait.tried) return x_wait.fd >= 0;
+    SDL_Window* win = window_for(0);
+    if (!win) return false;  // asked again once there is a window
+    x_wait.tried = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    static void* x11 = SDL_LoadObject("libX11.so.6");
+    if (!x11) return false;
+    x_wait.queued = reinterpret_cast<int (*)(Display*, int)>(SDL_LoadFunction(x11, "XEventsQueued"));
+    x_wait.flush = reinterpret_cast<int (*)(Display*)>(SDL_LoadFunction(x11, "XFlush"));
+    if (!x_wait.queued || !x_wait.flush) return false;
+    x_wait.display = info.info.x11.display;
+    x_wait.fd = ConnectionNumber(x_wait.display);
+    return true;
+}
+#endif
+
+void forget_x_wait() {
+#ifndef __EMSCRIPTEN__
+    x_wait = XWait{};
+    waiting_on_x = false;
+#endif
+}
+
+// The next event of SDL's queue, looking for new ones as the wait allows.
+bool next_sdl_event(SDL_Event* e) {
+#ifndef __EMSCRIPTEN__
+    if (waiting_on_x) {
+        if (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        const uint64_t now = now_us();
+        if (now - looked_us < k_pass_us) return false;
+        SDL_PumpEvents();
+        looked_us = pumped_us = now_us();
+        return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    }
+#endif
+    return SDL_PollEvent(e) != 0;
+}
+
+}  // namespace
+
 bool media_poll_event(MediaEvent* ev) {
     if (!ev) return false;
     if (terminate_asked) {
@@ -983,7 +1059,7 @@ bool media_poll_event(MediaEvent* ev) {
             follow_warp();
             return true;
         }
-        if (!SDL_PollEvent(&e)) return false;
+        if (!next_sdl_event(&e)) return false;
         events_seen = true;
         // What the window shows may be lost or moved: the next frame is drawn whole.
         if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET ||
@@ -1003,10 +1079,30 @@ bool media_poll_event(MediaEvent* ev) {
 
 bool media_wait_event(uint32_t timeout_ms) {
     if (terminate_asked) return true;
+    const int timeout = static_cast<int>(std::min<uint32_t>(timeout_ms, INT_MAX));
+#ifndef __EMSCRIPTEN__
+    // A gamepad is read by looking, so SDL's own wait then looks now and again.
+    waiting_on_x = x_wait_ready() && SDL_NumJoysticks() == 0;
+    if (waiting_on_x) {
+        // What is queued already, in SDL or in the X library, needs no wait.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+            x_wait.queued(x_wait.display, 0 /* QueuedAlready */) > 0) {
+            looked_us = 0;
+            return true;
+        }
+        x_wait.flush(x_wait.display);
+        pollfd connection{x_wait.fd, POLLIN, 0};
+        const int ready = poll(&connection, 1, timeout);
+        // Nothing came in while it slept: the next pass need not look, unless
+        // SDL has not looked for a while.
+        const uint64_t now = now_us();
+        looked_us = ready == 0 && now - pumped_us < k_look_us ? now : 0;
+        return ready > 0 || terminate_asked;
+    }
+#endif
     // Any event wakes the wait (a window shown again must be redrawn too);
     // it stays in the queue for media_poll_event.
-    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, INT_MAX))) != 0 ||
-           terminate_asked;
+    return SDL_WaitEventTimeout(nullptr, timeout) != 0 || terminate_asked;
 }
 
 uint32_t media_buttons() {

@@ -331,6 +331,55 @@ TEST_F(BareX, FullScreenCoversTheDisplayAndComesBack) {
     media_quit();
 }
 
+// On X the loop's wait sleeps on the display's connection: it sleeps out its
+// time when nothing comes, wakes at once for what the X server sends (here
+// another client's change of a property of the window), and for what a call
+// that waits for the server already read in (the window laid over the
+// display), which is then handed over.
+TEST_F(BareX, TheWaitWakesForWhatTheDisplaySends) {
+    ASSERT_TRUE(media_init_video()) << media_error();
+    const char* title = "zorvex wait";
+    MediaWindow* win = media_window_new(title, 640, 480);
+    ASSERT_NE(win, nullptr) << media_error();
+    MediaRenderer* ren = media_renderer_new(win);
+    ASSERT_NE(ren, nullptr) << media_error();
+    ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
+    media_present(ren);
+    settle_at(title, "640x480+");
+    MediaEvent ev;
+    auto take_all = [&ev] {
+        while (media_poll_event(&ev)) {
+        }
+    };
+    for (int i = 0; i < 20 && media_wait_event(200); ++i) take_all();
+    uint64_t start = media_ticks_ms();
+    EXPECT_FALSE(media_wait_event(150)) << "nothing came";
+    EXPECT_GE(media_ticks_ms() - start, 140u);
+    take_all();
+
+    const std::string prop = "(sleep 0.3; xprop -display " + display + " -name '" + title +
+                             "' -f ZV_TEST 8s -set ZV_TEST x) &";
+    ASSERT_EQ(std::system(prop.c_str()), 0);
+    start = media_ticks_ms();
+    EXPECT_TRUE(media_wait_event(4000));
+    const uint64_t woke = media_ticks_ms() - start;
+    EXPECT_GE(woke, 200u) << "woke before the property changed";
+    EXPECT_LT(woke, 3000u);
+    take_all();
+
+    media_take_events_seen();
+    media_window_set_fullscreen(win, true);
+    start = media_ticks_ms();
+    EXPECT_TRUE(media_wait_event(4000));
+    EXPECT_LT(media_ticks_ms() - start, 3000u);
+    take_all();
+    EXPECT_TRUE(media_take_events_seen()) << "the window's change was handed over";
+
+    media_renderer_free(ren);
+    media_window_free(win);
+    media_quit();
+}
+
 TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
     MediaEvent ev;
     while (media_poll_event(&ev)) {
