@@ -99,10 +99,13 @@ void start_screens(Shell& shell) {
 
     int round = shell_read_hooks(shell);
     if (shell.asked_game != 0) round = shell.asked_game;
+    if (round != 0) shell.select_shot_steps = -1;
     if (round == 0) {
         shell.game = 0;
         shell.chosen = 1;
-        if (shell.have_resources) shell.intro = intro_new(shell.renderer, shell.root.get());
+        if (shell.have_resources && shell.select_shot_steps < 0) {
+            shell.intro = intro_new(shell.renderer, shell.root.get());
+        }
     } else {
         shell.game = shell.chosen = round;
     }
@@ -198,6 +201,12 @@ int shell_read_hooks(Shell& shell) {
     if (round < 1 || round > SHELL_GAMES) round = 0;
     shell.step_count = shell_hook_number(ticks);
     shell.fire_period = shell_hook_number(fire);
+    // Our own addition to the four: a picture of the selection screen itself,
+    // its previews and strips moved on by the steps asked for.
+    const char* select_steps = std::getenv("ZORVEX_SHOT_SELECT");
+    shell.select_shot_steps = shot && select_steps && round == 0
+                                  ? std::max(0, shell_hook_number(select_steps))
+                                  : -1;
     return round;
 }
 
@@ -342,6 +351,9 @@ void shell_game_step(Shell& shell) {
 void shell_select_idle(Shell& shell) {
     if (shell.game != 0 || shell.overlay != OVERLAY_NONE || shell.intro || !shell.select) return;
     if (select_tick(shell.select)) shell_show_boards_from_selection(shell);
+    // The screenshot's steps, once, whatever the clock says.
+    if (shell.select_shot_steps > 0) select_run(shell.select, shell.select_shot_steps);
+    shell.select_shot_steps = -1;
 }
 
 bool shell_running_game(const Shell& shell) {

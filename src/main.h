@@ -84,6 +84,9 @@ struct Shell {
     std::optional<std::string> shot_path;    // PORT_SHOT; set even when empty
     int step_count = 0;                      // PORT_TICKS
     int fire_period = 0;                     // PORT_FIRE
+    // ZORVEX_SHOT_SELECT: the screenshot shows the selection screen after
+    // this many of its steps instead of the opening animation; -1 when unset.
+    int select_shot_steps = -1;
     bool interactive = true;                 // no screenshot wanted
     bool keep_running = true;                // cleared to end the loop after this frame
     bool pointer_hidden = false;             // the system pointer is hidden over the field
@@ -118,7 +121,8 @@ std::unique_ptr<char[]> installed_resources(const char* program_dir);
 // first other character; 0 without digits), saturating instead of overflowing.
 int shell_hook_number(const char* text);
 // Reads PORT_SHOT, PORT_ROUND, PORT_TICKS and PORT_FIRE, in that order, into
-// the shell. Returns the game PORT_ROUND names (1..6), or 0.
+// the shell, then ZORVEX_SHOT_SELECT (kept only with PORT_SHOT set and no
+// game named). Returns the game PORT_ROUND names (1..6), or 0.
 int shell_read_hooks(Shell& shell);
 
 // Who has the input, in this order of precedence.

@@ -393,9 +393,13 @@ int select_tick(SelectScreen* screen) {
     }
     screen->last_tick = now;
     // After a stall the previews catch up a few steps per call.
-    const int32_t steps = scene_steps_since(&screen->step_base, now);
-    for (int i = 0; i < screen->area_count; ++i) scene_run(screen->areas[i].scene, steps);
+    select_run(screen, scene_steps_since(&screen->step_base, now));
     return clock_wall() >= screen->idle_deadline ? 1 : 0;
+}
+
+void select_run(SelectScreen* screen, int32_t steps) {
+    if (!screen) return;
+    for (int i = 0; i < screen->area_count; ++i) scene_run(screen->areas[i].scene, steps);
 }
 
 bool select_changed(const SelectScreen* screen) {

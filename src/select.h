@@ -66,6 +66,8 @@ SelectRect select_panel(int game);
 SelectScreen* select_load(MediaRenderer* renderer, const char* root);
 // Advances the previews; 1 once the 30 seconds of idle time are over.
 int select_tick(SelectScreen* screen);
+// Runs every preview and strip `steps` steps on, whatever the clock says.
+void select_run(SelectScreen* screen, int32_t steps);
 void select_draw(MediaRenderer* renderer, SelectScreen* screen);
 // Paints and uploads the previews and strips that moved on and adds their
 // rectangles (and the lit panel's, where it changed) to `changed`; the first

@@ -1,7 +1,7 @@
 // The test hooks: the fixed run of steps with the player's action every so
 // often (in screenshot mode and under the first abort or quit box), and the
-// real program started headless with PORT_SHOT, PORT_ROUND, PORT_TICKS and
-// PORT_FIRE, its saved frame read back and looked at.
+// real program started headless with PORT_SHOT, PORT_ROUND, PORT_TICKS,
+// PORT_FIRE and ZORVEX_SHOT_SELECT, its saved frame read back and looked at.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "games.h"
 #include "intro.h"
 #include "select.h"
+#include "text.h"
 #include "support/play_round.h"
 #include "support/headless_screen.h"
 #include "support/shell_fixture.h"
@@ -187,6 +188,8 @@ int selection_placement(const ProgramPixmap& p) {
     return -1;
 }
 
+int field_placement(const ProgramPixmap& p);
+
 void expect_selection_screen(const ProgramPixmap& p) {
     ASSERT_FALSE(p.rgb.empty());
     const int placement = selection_placement(p);
@@ -256,6 +259,72 @@ TEST_F(HookProgram, AGameNumberOutOfRangeStartsAsUsual) {
     for (const char* round : {"7", "0", "word", "-1"}) {
         SCOPED_TRACE(round);
         expect_opening_animation(shot(std::string("PORT_ROUND='") + round + "' PORT_TICKS=10"));
+    }
+}
+
+// The selection screen as this test draws it from the same tree, its
+// previews and strips `steps` steps on, under frame set 0 or 3.
+ScreenShot selection_frame(int frame_set, int steps) {
+    ScreenShot shot;
+    select_set_frame_set(frame_set);
+    HeadlessScreen screen;
+    if (screen.open("selection")) {
+        const std::string res = std::string(std::getenv("ZV_BUILD_DIR")) + "/res";
+        text_open(screen.renderer);  // its titles and prompt
+        SelectScreen* select = select_load(screen.renderer, res.c_str());
+        if (select) {
+            select_tick(select);
+            select_run(select, steps);
+            select_draw(screen.renderer, select);
+            screen.read(&shot);
+        }
+        select_free(select);
+        text_close();
+    }
+    select_set_frame_set(-1);
+    return shot;
+}
+
+// Pixels of the board (inside the frame) that differ from the selection
+// screen drawn here after `steps` steps; -1 when no board is found.
+int board_differences(const ProgramPixmap& p, int steps) {
+    if (p.rgb.empty()) return -1;
+    const int placement = selection_placement(p);
+    if (placement < 0) return -1;
+    const ScreenShot want = selection_frame(placement == 0 ? 0 : 3, steps);
+    if (want.w != 640) return -1;
+    const int ox = 61 + k_placements[placement].dx, oy = 67 + k_placements[placement].dy;
+    int differing = 0;
+    for (int y = oy; y < oy + 345; ++y) {
+        for (int x = ox; x < ox + 514; ++x) differing += !(at(p, x, y) == want.at(x, y));
+    }
+    return differing;
+}
+
+TEST_F(HookProgram, ScreenshotOfTheSelectionScreenAfterItsSteps) {
+    struct Case {
+        const char* hooks;
+        int steps;
+    };
+    const Case cases[] = {
+        {"ZORVEX_SHOT_SELECT=0", 0},
+        {"ZORVEX_SHOT_SELECT=40", 40},
+        {"ZORVEX_SHOT_SELECT=''", 0},
+        // A game number out of range is no game: the selection screen still.
+        {"ZORVEX_SHOT_SELECT=40 PORT_ROUND=7 PORT_TICKS=10", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hooks);
+        const ProgramPixmap p = shot(c.hooks);
+        expect_selection_screen(p);
+        EXPECT_EQ(board_differences(p, c.steps), 0) << "the board after " << c.steps << " steps";
+    }
+    // The steps move the previews and strips on: the pictures differ.
+    EXPECT_GT(board_differences(shot("ZORVEX_SHOT_SELECT=0"), 40), 500);
+    // A game named wins: its start box, not the selection screen.
+    if (game_desc(1)->ops) {
+        const ProgramPixmap p = shot("ZORVEX_SHOT_SELECT=40 PORT_ROUND=1");
+        EXPECT_GE(field_placement(p), 0) << "game 1's field";
     }
 }
 

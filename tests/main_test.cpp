@@ -119,7 +119,7 @@ TEST(ShellHooks, NumbersReadLikeAtoi) {
     }
 }
 
-// Sets or clears the four variables for one case.
+// Sets or clears one hook variable for one case.
 void set_hook(const char* name, const char* value) {
     if (value) {
         ::setenv(name, value, 1);
@@ -128,31 +128,41 @@ void set_hook(const char* name, const char* value) {
     }
 }
 
-TEST(ShellHooks, ReadsAllFourVariables) {
+TEST(ShellHooks, ReadsAllFourVariablesAndTheSelectionScreenShot) {
     struct Case {
         const char* shot;
         const char* round;
         const char* ticks;
         const char* fire;
+        const char* select;  // ZORVEX_SHOT_SELECT
         int game;
         int step_count;
         int fire_period;
+        int select_steps;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
-        {"", "3", nullptr, nullptr, 3, 0, 0},
-        {"/tmp/x.ppm", "6", "100", "10", 6, 100, 10},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1},
+        {"", "3", nullptr, nullptr, nullptr, 3, 0, 0, -1},
+        {"/tmp/x.ppm", "6", "100", "10", nullptr, 6, 100, 10, -1},
         // An invalid game still reads the other two.
-        {nullptr, "7", "5", "2", 0, 5, 2},
-        {nullptr, "0", nullptr, nullptr, 0, 0, 0},
-        {nullptr, "word", "-4", "x", 0, -4, 0},
-        {nullptr, " 1 ", nullptr, nullptr, 1, 0, 0},
+        {nullptr, "7", "5", "2", nullptr, 0, 5, 2, -1},
+        {nullptr, "0", nullptr, nullptr, nullptr, 0, 0, 0, -1},
+        {nullptr, "word", "-4", "x", nullptr, 0, -4, 0, -1},
+        {nullptr, " 1 ", nullptr, nullptr, nullptr, 1, 0, 0, -1},
+        // The selection screen's picture: only for a screenshot without a game.
+        {"/tmp/x.ppm", nullptr, nullptr, nullptr, "40", 0, 0, 0, 40},
+        {"", "7", "9", nullptr, "3", 0, 9, 0, 3},
+        {"/tmp/x.ppm", "0", nullptr, nullptr, "", 0, 0, 0, 0},
+        {"/tmp/x.ppm", nullptr, nullptr, nullptr, "-5", 0, 0, 0, 0},
+        {"/tmp/x.ppm", "2", nullptr, nullptr, "40", 2, 0, 0, -1},
+        {nullptr, nullptr, nullptr, nullptr, "40", 0, 0, 0, -1},
     };
     for (const Case& c : cases) {
         set_hook("PORT_SHOT", c.shot);
         set_hook("PORT_ROUND", c.round);
         set_hook("PORT_TICKS", c.ticks);
         set_hook("PORT_FIRE", c.fire);
+        set_hook("ZORVEX_SHOT_SELECT", c.select);
         Shell shell;
         EXPECT_EQ(shell_read_hooks(shell), c.game) << (c.round ? c.round : "(unset)");
         EXPECT_EQ(shell.shot_path.has_value(), c.shot != nullptr);
@@ -161,8 +171,9 @@ TEST(ShellHooks, ReadsAllFourVariables) {
         }
         EXPECT_EQ(shell.step_count, c.step_count);
         EXPECT_EQ(shell.fire_period, c.fire_period);
+        EXPECT_EQ(shell.select_shot_steps, c.select_steps) << (c.select ? c.select : "(unset)");
     }
-    for (const char* name : {"PORT_SHOT", "PORT_ROUND", "PORT_TICKS", "PORT_FIRE"}) {
+    for (const char* name : {"PORT_SHOT", "PORT_ROUND", "PORT_TICKS", "PORT_FIRE", "ZORVEX_SHOT_SELECT"}) {
         ::unsetenv(name);
     }
 }
