@@ -44,7 +44,7 @@ target_link_options(zorvex PRIVATE
   -Os -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=FS,ccall
-  -sEXPORTED_FUNCTIONS=_main,_media_web_text,_media_web_key
+  -sEXPORTED_FUNCTIONS=_main,_media_web_text,_media_web_key,_media_web_run_locked
   # SDL's audio wakes the browser's sound on the first click or key.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"

@@ -1594,6 +1594,15 @@ void media_unlock_file(int lock) {
     ::flock(lock, LOCK_UN);
     ::close(lock);
 }
+
+void media_with_lock(const char* path, void (*body)(void* ctx, bool held), void* ctx) {
+    if (!body) return;
+    const int lock = media_lock_file(path);
+    body(ctx, lock >= 0);
+    media_unlock_file(lock);
+}
+
+void media_settle_locked(void*) {}
 #endif  // in a browser: media_web.cpp
 
 int media_remove_save_leftovers(const char* path) {
@@ -1628,7 +1637,12 @@ bool media_remove_file(const char* path) {
         SDL_SetError("no file given");
         return false;
     }
-    if (::unlink(path) == 0 || errno == ENOENT) return true;
+    if (::unlink(path) == 0 || errno == ENOENT) {
+#ifdef __EMSCRIPTEN__
+        media_web_saved(path);  // gone from the page's storage too
+#endif
+        return true;
+    }
     set_errno_error(path);
     return false;
 }

@@ -328,6 +328,15 @@ void media_ignore_file_size_signal();
 // that keeps it): the caller then goes on unlocked.
 int media_lock_file(const char* path);
 void media_unlock_file(int lock);
+// Runs `body(ctx, held)` under that lock (`held` false when it could not be
+// had). On the desktop at once. In a browser page once the page's storage
+// lock is granted, which no other tab of the page holds meanwhile: the stored
+// folder is read again first and written back after, so the body sees every
+// other tab's saves and none comes between. Until then `ctx` must live (or be
+// settled); the same body and ctx waiting already are not asked for twice.
+void media_with_lock(const char* path, void (*body)(void* ctx, bool held), void* ctx);
+// Runs at once, unlocked, what still waits for the lock with `ctx`.
+void media_settle_locked(void* ctx);
 // Removes what interrupted saves of `path` left behind: the regular files of
 // its folder named "<name>.XXXXXX" as media_save_file names its temporary
 // files (six letters or digits). Nothing else is touched. Returns how many.

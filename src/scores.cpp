@@ -308,6 +308,8 @@ ScoreBook* scores_open(MediaRenderer* renderer, const char* root) {
 
 void scores_close(ScoreBook* book) {
     if (!book) return;
+    // Saves still waiting for the lock are not lost.
+    media_settle_locked(book);
     free_overlays(book);
     delete book;
 }
@@ -376,10 +378,12 @@ int scores_qualifies(ScoreBook* book, int game, int32_t score, int today) {
     return 0;
 }
 
-bool save_file(ScoreBook* book) {
+namespace {
+
+// The save itself, for a caller that holds the lock.
+bool save_unlocked(ScoreBook* book) {
     if (!book || !book->path[0] || book->saves_off) return false;
     const int today = scores_today();
-    const FileLock lock(book->path);
     auto disk = std::make_unique<ScoreBook>();
     scores_init_lists(disk.get(), today);
     if (read_file(book, disk.get(), today) == FileRead::refused) return false;
@@ -405,6 +409,38 @@ bool save_file(ScoreBook* book) {
     return true;
 }
 
+}  // namespace
+
+bool save_file(ScoreBook* book) {
+    if (!book || !book->path[0] || book->saves_off) return false;
+    const FileLock lock(book->path);
+    return save_unlocked(book);
+}
+
+namespace {
+
+// A save the player made: at once where the lock is there at once (the
+// desktop), else as soon as it is; the lists show the new state meanwhile.
+void save_soon(ScoreBook* book) {
+    if (!book || !book->path[0] || book->saves_off) return;
+    media_with_lock(book->path, [](void* ctx, bool) { save_unlocked(static_cast<ScoreBook*>(ctx)); }, book);
+}
+
+// The file gone: what this book last saw of it is nothing.
+void erase_file(void* ctx, bool) {
+    ScoreBook* book = static_cast<ScoreBook*>(ctx);
+    if (!book->path[0] || book->saves_off) return;
+    media_remove_file(book->path);
+    auto none = std::make_unique<ScoreBook>();
+    scores_init_lists(none.get(), scores_today());
+    remember_seen(none.get());
+    std::copy(std::begin(none->seen_daily), std::end(none->seen_daily), book->seen_daily);
+    std::copy(std::begin(none->seen_all_time), std::end(none->seen_all_time), book->seen_all_time);
+    std::fill(std::begin(book->cleared), std::end(book->cleared), 0);
+}
+
+}  // namespace
+
 void scores_commit(ScoreBook* book) {
     if (!book) return;
     book->daily_place = book->all_time_place = 0;
@@ -412,7 +448,7 @@ void scores_commit(ScoreBook* book) {
     const int index = book->game - 1;
     book->daily_place = insert_score(&book->daily[index], book->score, book->name);
     book->all_time_place = insert_score(&book->all_time[index], book->score, book->name);
-    if ((book->daily_place || book->all_time_place) && book->path[0]) save_file(book);
+    if ((book->daily_place || book->all_time_place) && book->path[0]) save_soon(book);
 }
 
 int scores_daily_place(const ScoreBook* book) { return book && book->daily_place ? 1 : 0; }
@@ -430,7 +466,7 @@ void scores_reset_round(ScoreBook* book) {
         book->cleared[book->game - 1] = 1;      // on the file too, whoever wrote it
     }
     scores_clear_ranks(book);
-    if (book->path[0]) save_file(book);
+    if (book->path[0]) save_soon(book);
 }
 
 void scores_erase_all(ScoreBook* book) {
@@ -438,10 +474,7 @@ void scores_erase_all(ScoreBook* book) {
     scores_init_lists(book, scores_today());
     scores_clear_ranks(book);
     if (!book->path[0] || book->saves_off) return;
-    const FileLock lock(book->path);
-    media_remove_file(book->path);
-    remember_seen(book);
-    std::fill(std::begin(book->cleared), std::end(book->cleared), 0);
+    media_with_lock(book->path, erase_file, book);
 }
 
 // ---- the overlays ---------------------------------------------------------------

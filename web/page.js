@@ -11,14 +11,22 @@
   var keys = document.getElementById('keys');
   var FRAME_W = 640, FRAME_H = 480;
 
-  // The frame in its own shape, as large as fits: in whole steps of device
-  // pixels where one step fits, so every pixel stays a crisp square.
+  // The frame in its own shape, as large as fits. Whole steps of device
+  // pixels keep every pixel a square of one size; they are taken where the
+  // largest whole step fills at least WHOLE_FILL of the largest fit each way.
+  // Otherwise (a phone's small screen, where one step would leave the frame
+  // tiny) the largest fit, its pixels still unblurred (image-rendering).
+  var WHOLE_FILL = 0.75;
   function fit() {
     var full = document.fullscreenElement === stage;
     var ratio = window.devicePixelRatio || 1;
-    var aw = window.innerWidth, ah = window.innerHeight - (full ? 0 : below.offsetHeight);
-    var scale = Math.min(aw * ratio / FRAME_W, ah * ratio / FRAME_H);
-    if (scale >= 1) scale = Math.floor(scale);
+    // On a short, wide screen the line and the button stand beside the frame.
+    var beside = !full && getComputedStyle(document.body).flexDirection === 'row';
+    var aw = window.innerWidth - (beside ? below.offsetWidth : 0);
+    var ah = window.innerHeight - (full || beside ? 0 : below.offsetHeight);
+    var largest = Math.min(aw * ratio / FRAME_W, ah * ratio / FRAME_H);
+    var whole = Math.floor(largest);
+    var scale = whole >= 1 && whole >= WHOLE_FILL * largest ? whole : largest;
     var w = FRAME_W * scale / ratio, h = FRAME_H * scale / ratio;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';

@@ -51,6 +51,17 @@ const PLAYER_BANDS = [
 const PROMPT = { x: 210, y: 125, w: 220, h: 20 };
 const GAME_TO_END = '?PORT_ROUND=1&PORT_TICKS=100000&PORT_FIRE=9';
 const GAME_HOOKS = [[70, 10], [820, 10], [550, 10], [730, 6], [400, 15], [260, 5]];
+const RACE_ROUNDS = 10;
+// Screens other than the desktop window, and the frame's size on each in CSS
+// pixels: whole steps of device pixels where the largest fills most of the
+// space, otherwise the largest fit.
+const SCREENS = [
+  // 1480 x 720 device pixels: one whole step would be 320 x 240.
+  { name: 'phone on its side', viewport: { width: 740, height: 360 }, ratio: 2, mobile: true, want: { w: 480, h: 360 } },
+  // 720 wide: one whole step fills 640 of 720 device pixels.
+  { name: 'phone upright', viewport: { width: 360, height: 740 }, ratio: 2, mobile: true, want: { w: 320, h: 240 } },
+  { name: 'tablet', viewport: { width: 1024, height: 768 }, ratio: 2, mobile: false, want: { w: 960, h: 720 } },
+];
 
 // ---- the desktop program's frames --------------------------------------------------------
 function desktopShot(hooks, name) {
@@ -102,7 +113,9 @@ const browser = await chromium.launch({
 const problems = [];
 // A page that reports every console error, page error and failed request.
 async function openPage(context, what) {
-  const page = await context.newPage();
+  return watchPage(await context.newPage(), what);
+}
+function watchPage(page, what) {
   page.on('console', (m) => {
     if (m.type() === 'error' || /could not|SDL_/.test(m.text())) {
       problems.push(`${what}: console ${m.type()}: ${m.text()}`);
@@ -202,7 +215,14 @@ async function coreShare(seconds) {
 
 try {
   // ---- the hooks through the address: the frames equal the desktop's ---------------------
-  const shotCases = [{ name: 'opening', hooks: {} }];
+  const shotCases = [
+    { name: 'opening', hooks: {} },
+    // The selection screen itself, as it opens and with its previews and
+    // strips moved on.
+    { name: 'selection', hooks: { ZORVEX_SHOT_SELECT: '0' } },
+    { name: 'selection-40', hooks: { ZORVEX_SHOT_SELECT: '40' } },
+    { name: 'selection-333', hooks: { ZORVEX_SHOT_SELECT: '333' } },
+  ];
   GAME_HOOKS.forEach(([ticks, fire], i) => {
     shotCases.push({ name: `game${i + 1}-start`, hooks: { PORT_ROUND: String(i + 1) } });
     shotCases.push({
@@ -228,6 +248,11 @@ try {
       `${c.name}: the page's frame (${web.length} bytes) differs from the desktop's (${desktop[c.name].length} bytes)`);
     await page.close();
   }
+  // The steps moved the selection screen on (so the frames above are not
+  // all one picture).
+  check(differing(pixmapPixels(desktop.selection).rgb, pixmapPixels(desktop['selection-40']).rgb) > 500 &&
+    differing(pixmapPixels(desktop['selection-40']).rgb, pixmapPixels(desktop['selection-333']).rgb) > 500,
+  'the selection screen\'s steps move its previews and strips');
   await shotContext.close();
   say(`${shotCases.length} hook frames equal the desktop's byte for byte`);
 
@@ -381,7 +406,10 @@ try {
   await touchContext.close();
 
   // ---- a score by name entry stays over a reload; two tabs keep both scores ---------------------
+  // (In a browser without the Web Locks API, hidden here: the saves then
+  // go at once, each tab reading again what another saved.)
   const scoreContext = await newContext({ stillClock: false });
+  await scoreContext.addInitScript(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
   const tabA = await openPage(scoreContext, 'tab A');
   const tabB = await openPage(scoreContext, 'tab B');
   // Each tab's clock stands at its own second, for a game that earns a place.
@@ -398,11 +426,8 @@ try {
   await tabA.waitForFunction(() => Module.storeReads >= 1, null, { timeout: 10000 });
   await tabA.goto(base);
   await started(tabA);
-  const stored = await tabA.evaluate(() => {
-    const file = '/libsdl/zorvex/Zorvex/ZORVEX.HI';
-    return FS.analyzePath(file).exists ? new TextDecoder().decode(Module.FS.readFile(file)) : '';
-  });
-  check(/Ada/.test(stored) && /Bob/.test(stored),
+  const stored = await storedScores(tabA);
+  check(holdsName(stored, 'Ada') && holdsName(stored, 'Bob'),
     `after a reload the stored scores hold both tabs' names (${JSON.stringify(stored.slice(0, 200))})`);
   // The boards from the selection screen show them: not the boards of an empty store.
   await tabA.keyboard.press('Enter');
@@ -424,6 +449,49 @@ try {
     'the boards after a reload show the entered scores');
   await emptyContext.close();
   await scoreContext.close();
+
+  // ---- two tabs saving at the same moment keep both scores ------------------------------------
+  // Each round both tabs play a game to its end and type a fresh name, then
+  // Return is pressed in both at once; the next start of each tab reads both
+  // names from storage. (The two tabs' scores stay the same from round to
+  // round, so the newest names always keep their places on the lists.)
+  const lost = await raceRounds(RACE_ROUNDS);
+  check(lost.length === 0, `two tabs saving at once over ${RACE_ROUNDS} rounds lost ${lost.join(', ')}`);
+  say(`two tabs saving at the same moment, ${RACE_ROUNDS} rounds: ${lost.length} of ${2 * RACE_ROUNDS} names lost`);
+
+  // ---- a phone, a tablet: the frame as large as the screen lets it be ---------------------------
+  for (const c of SCREENS) {
+    const screenContext = await newContext({
+      viewport: c.viewport, deviceScaleFactor: c.ratio, hasTouch: true, isMobile: c.mobile,
+    });
+    const screenPage = await openPage(screenContext, c.name);
+    await screenPage.goto(base);
+    await started(screenPage);
+    const shown = await screenPage.evaluate(() => {
+      const c = document.getElementById('canvas').getBoundingClientRect();
+      const b = document.getElementById('below').getBoundingClientRect();
+      return {
+        w: c.width, h: c.height, left: c.left, top: c.top, right: c.right, bottom: c.bottom,
+        below: { left: b.left, top: b.top, right: b.right, bottom: b.bottom },
+        rendering: getComputedStyle(document.getElementById('canvas')).imageRendering,
+        vw: innerWidth, vh: innerHeight,
+      };
+    });
+    const apart = shown.below.left >= shown.right - 0.5 || shown.below.top >= shown.bottom - 0.5;
+    check(Math.abs(shown.w - c.want.w) < 0.6 && Math.abs(shown.h - c.want.h) < 0.6 && apart &&
+      shown.left >= 0 && shown.top >= 0 && shown.right <= shown.vw + 0.5 && shown.bottom <= shown.vh + 0.5 &&
+      shown.rendering === 'pixelated',
+    `${c.name}: the frame is shown ${c.want.w} x ${c.want.h} CSS pixels, crisp, beside or above its line (${JSON.stringify(shown)})`);
+    // Unblurred at any scale: every device pixel of the canvas on the screen
+    // is one of the frame's pixels it covers (a still frame: the start box).
+    await screenPage.goto(base + '?PORT_ROUND=1');
+    await started(screenPage);
+    check(await showsFrame(screenPage, pixmapPixels(desktop['game1-start']).rgb),
+      `${c.name}: the page shows game 1's start box`);
+    const blurred = await blurredPixels(screenPage, c.ratio, pixmapPixels(desktop['game1-start']).rgb);
+    check(blurred.bad === 0, `${c.name}: the frame on the screen is unblurred (${JSON.stringify(blurred)})`);
+    await screenContext.close();
+  }
 
   // ---- offline once loaded: the service worker's copy starts the page --------------------------
   const offContext = await newContext();
@@ -459,6 +527,49 @@ try {
   else console.error('web test: frames kept in ' + work);
 }
 
+// Device pixels of the canvas on the screen that are none of the (up to
+// four) frame pixels nearest to them: a scaled frame without blur has none.
+// (Where the canvas sits at half a CSS pixel, the browser puts it on a
+// whole device pixel either side; its outer row and column are left out.)
+async function blurredPixels(page, ratio, rgb) {
+  const shot = await page.screenshot();
+  const box = await page.locator('#canvas').boundingBox();
+  const cut = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * ratio));
+  return page.evaluate(async ([png, want, [cx, cy, cw, ch]]) => {
+    const whole = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
+    const g = new OffscreenCanvas(whole.width, whole.height).getContext('2d');
+    g.drawImage(whole, 0, 0);
+    const d = g.getImageData(0, 0, whole.width, whole.height).data;
+    const src = Uint8Array.from(atob(want), (c) => c.charCodeAt(0));
+    const sx = 640 / cw, sy = 480 / ch;
+    let best = Infinity;
+    for (const oy of [-1, 0, 1]) {
+      for (const ox of [-1, 0, 1]) {
+        let bad = 0;
+        for (let y = 1; y < ch - 1; y++) {
+          const fy = (y + 0.5) * sy - 0.5;
+          const ys = [Math.max(0, Math.floor(fy)), Math.min(479, Math.ceil(fy))];
+          for (let x = 1; x < cw - 1; x++) {
+            const fx = (x + 0.5) * sx - 0.5;
+            const xs = [Math.max(0, Math.floor(fx)), Math.min(639, Math.ceil(fx))];
+            const i = ((cy + oy + y) * whole.width + cx + ox + x) * 4;
+            let one = false;
+            for (const py of ys) {
+              for (const px of xs) {
+                const j = (py * 640 + px) * 3;
+                if (d[i] === src[j] && d[i + 1] === src[j + 1] && d[i + 2] === src[j + 2]) one = true;
+              }
+            }
+            if (!one) bad++;
+          }
+        }
+        best = Math.min(best, bad);
+      }
+    }
+    return { w: cw, h: ch, bad: best };
+  }, [shot.toString('base64'), rgb.toString('base64'), cut]);
+}
+
 async function passesIn(page, ms) {
   const before = await page.evaluate(() => Module.loopPasses);
   await wait(ms);
@@ -481,33 +592,90 @@ function keep(name, rgb) {
     Buffer.concat([Buffer.from('P6\n640 480\n255\n'), rgb]));
 }
 
-// Plays a game, loaded with GAME_TO_END, to its end under the abort box (the hooks' steps run there),
-// then enters `name` on the name entry: real keys for all but the last
-// letter, which comes as the on-screen keyboard types it.
-async function enterScore(page, name) {
-  await page.bringToFront();
-  const saves = await page.evaluate(() => Module.storedSaves);
-  await wait(300);
-  await page.keyboard.press('Enter');    // OK on the start box
-  await wait(300);
-  await page.keyboard.press('Escape');   // the abort box: the steps run to the game's end
-  await wait(1500);
-  await page.keyboard.press('n');
-  await wait(600);
-  // Past the game-over box, once it is up, to the name entry.
-  for (let i = 0; i < 15; i++) {
-    await page.keyboard.press('Enter');
-    await wait(400);
-    if (await page.evaluate(() => document.activeElement.id) === 'keys') break;
+// Rounds of two tabs (two windows) pressing Return on their name entries at
+// the same moment. Each round has a fresh store, so both scores earn places
+// whatever they are. Returns the names not stored.
+async function raceRounds(rounds) {
+  const lost = [];
+  for (let round = 0; round < rounds; round++) {
+    const context = await newContext({ stillClock: false });
+    // Tab B in a window of its own: a tab behind another gets only a few
+    // browser frames a second.
+    const tabA = await openPage(context, 'race A');
+    const [tabB] = await Promise.all([context.waitForEvent('page'),
+      tabA.evaluate(() => window.open('about:blank', '', 'popup,noopener,width=1400,height=1100'))]);
+    const tabs = [tabA, watchPage(tabB, 'race B')];
+    await tabs[0].addInitScript(holdClock, CLOCK_MS + 11000);
+    await tabs[1].addInitScript(holdClock, CLOCK_MS + 12000);
+    const tag = String.fromCharCode(97 + round);
+    const names = [`Ann${tag}`, `Bea${tag}`];
+    await Promise.all(tabs.map((tab, i) => toNameEntry(tab, names[i])));
+    await Promise.all(tabs.map((tab) => tab.keyboard.press('Enter')));
+    await Promise.all(tabs.map((tab) => tab.waitForFunction(() => Module.storedSaves > 0, null, { timeout: 10000 })));
+    await tabs[round % 2].goto(base);
+    await started(tabs[round % 2]);
+    const stored = await storedScores(tabs[round % 2]);
+    for (const name of names) {
+      if (holdsName(stored, name)) continue;
+      lost.push(name);
+      console.error(`web test: ${name} is not in ${JSON.stringify(stored)}`);
+    }
+    await context.close();
   }
-  keep(`${name}-entry`, await canvasPixels(page));
-  check(await page.evaluate(() => document.activeElement.id) === 'keys',
-    `${name}: the name entry brings up the on-screen keyboard's field`);
+  return lost;
+}
+
+// Plays a game, loaded with GAME_TO_END, to its end under the abort box (the hooks' steps run there),
+// then types `name` on the name entry: real keys for all but the last
+// letter, which comes as the on-screen keyboard types it. Return is left.
+// The game runs in real time beside whatever else the machine does: where
+// the name entry did not come, the page is loaded again, up to three times.
+async function toNameEntry(page, name) {
+  let entry = false;
+  for (let attempt = 0; attempt < 3 && !entry; attempt++) {
+    if (attempt > 0 || !page.url().includes(GAME_TO_END)) {
+      await page.goto(base + GAME_TO_END);
+      await started(page);
+    }
+    await wait(300);
+    await page.keyboard.press('Enter');    // OK on the start box
+    await wait(300);
+    await page.keyboard.press('Escape');   // the abort box: the steps run to the game's end
+    await wait(1500);
+    await page.keyboard.press('n');
+    await wait(600);
+    // Past the game-over box, once it is up, to the name entry.
+    for (let i = 0; i < 15 && !entry; i++) {
+      await page.keyboard.press('Enter');
+      await wait(400);
+      entry = await page.evaluate(() => document.activeElement.id) === 'keys';
+    }
+    keep(`${name}-entry-${attempt}`, await canvasPixels(page));
+  }
+  check(entry, `${name}: the name entry brings up the on-screen keyboard's field`);
   await page.keyboard.type(name.slice(0, -1), { delay: 50 });
   await page.keyboard.insertText(name.slice(-1));
   await wait(200);
+}
+
+// The same, Return pressed, and waits until the save is in the page's storage.
+async function enterScore(page, name) {
+  await page.bringToFront();
+  const saves = await page.evaluate(() => Module.storedSaves);
+  await toNameEntry(page, name);
   await page.keyboard.press('Enter');
   await page.waitForFunction((n) => Module.storedSaves > n, saves, { timeout: 10000 });
+}
+
+// The score file as the page's storage holds it, read at the page's start.
+async function storedScores(page) {
+  return page.evaluate(() => {
+    const file = '/libsdl/zorvex/Zorvex/ZORVEX.HI';
+    return FS.analyzePath(file).exists ? new TextDecoder().decode(Module.FS.readFile(file)) : '';
+  });
+}
+function holdsName(stored, name) {
+  return new RegExp(`(^|[=;])${name}=\\d`, 'm').test(stored);
 }
 
 // Whether the game's figure follows the pointer (or a finger): where it
