@@ -526,6 +526,11 @@ bool media_clip_inside(MediaRenderer* ren, int x, int y, int w, int h) {
            clip_now.y + clip_now.h <= y + h;
 }
 
+bool media_clip_misses(MediaRenderer* ren, int x, int y, int w, int h) {
+    return ren && outside_clip(ren, static_cast<float>(x), static_cast<float>(y),
+                               static_cast<float>(w), static_cast<float>(h));
+}
+
 void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count) {
     if (!ren) return;
     SDL_Window* win = SDL_RenderGetWindow(sdl(ren));
@@ -979,7 +984,7 @@ namespace {
 // each look reads the connection four times; after a wake-up the first look
 // costs as much as the sleep. So a look is taken only where it can find
 // something: not twice in one pass of the loop, and not right after a wait
-// that saw nothing arrive (but at least every k_look_ms, for what does not
+// that saw nothing arrive (but at least every k_look_us, for what does not
 // come through the connection: a gamepad plugged in, an input method).
 struct XWait {
     bool tried = false;
@@ -993,7 +998,7 @@ bool waiting_on_x = false;   // the last wait was on the connection
 uint64_t looked_us = 0;      // when the queues were last known to hold nothing new
 uint64_t pumped_us = 0;      // when SDL last looked
 constexpr uint64_t k_pass_us = 2000;   // looks closer than this are one pass's
-constexpr uint64_t k_look_us = 100000;
+constexpr uint64_t k_look_us = 250000;
 
 uint64_t now_us() {
     return SDL_GetPerformanceCounter() * 1000000 / SDL_GetPerformanceFrequency();

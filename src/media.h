@@ -112,6 +112,9 @@ void media_clip(MediaRenderer* ren, const MediaRect* rect);
 // inside (x, y, w, h): what is drawn opaquely over all of that hides whatever
 // would be drawn under it.
 bool media_clip_inside(MediaRenderer* ren, int x, int y, int w, int h);
+// True while drawing is limited by media_clip to a rectangle that (x, y, w, h)
+// lies wholly outside: nothing drawn there would show.
+bool media_clip_misses(MediaRenderer* ren, int x, int y, int w, int h);
 // Hands only these rectangles of the drawn frame to the window (a whole
 // present where that cannot be done).
 void media_present_rects(MediaRenderer* ren, const MediaRect* rects, int count);

@@ -25,6 +25,7 @@ namespace {
 constexpr int k_ticks_per_pump = 3;   // the game moves at most once per 51 ms
 constexpr int k_text_size = 9;
 constexpr int k_hud_baseline = 339;   // field row the heads-up text sits on
+constexpr int k_hud_margin = 4;  // beyond a text's advance: bearings and overhang
 constexpr uint8_t k_hud_r = 255, k_hud_g = 255, k_hud_b = 102;
 
 // The games take the animation clock's ticks.
@@ -112,10 +113,16 @@ void clear_field(PlayState* play) {
 }
 
 void draw_hud(MediaRenderer* renderer, const PlayState* play) {
+    // Drawn again only where a changed part meets the line.
+    const int top = play->field_y + k_hud_baseline - text_ascent(k_text_size, 1);
+    if (media_clip_misses(renderer, 0, top - k_hud_margin, k_frame_w,
+                          text_line(k_text_size, 1) + 2 * k_hud_margin)) {
+        return;
+    }
     char score_text[16];
     PlayHudItem items[k_hud_max_items];
     const int count = play_hud_items(play->status, score_text, items);
-    const float y = static_cast<float>(play->field_y + k_hud_baseline - text_ascent(k_text_size, 1));
+    const float y = static_cast<float>(top);
     for (int i = 0; i < count; ++i) {
         text_draw(renderer, static_cast<float>(play->field_x + items[i].x), y, items[i].text,
                   k_text_size, 1, k_hud_r, k_hud_g, k_hud_b);
@@ -363,7 +370,6 @@ int play_hud_items(const RoundStatus& status, char score_text[16],
 
 namespace {
 
-constexpr int k_hud_margin = 4;  // beyond a text's advance: bearings and overhang
 
 // The field limited to one area, cleared and painted by the game.
 void paint_area(PlayState* play, const DamageRect& r) {
