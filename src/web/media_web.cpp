@@ -1,9 +1,8 @@
 // The media layer in a browser page: the main loop on the browser's frame
 // callback, full screen and the on-screen keyboard through the page, saves
 // made under the page's storage lock and written through to the browser's
-// storage, and the C library's random
-// numbers dealt as on the desktop. The page's own script (web/) does the
-// browser's half of each.
+// storage, and the C library's random numbers dealt as on the desktop. The
+// page's own script (web/) does the browser's half of each.
 #include <SDL.h>
 #include <emscripten.h>
 #include <sys/stat.h>
