@@ -73,6 +73,8 @@ var zvSavedUnderLock = [];
 // After each save of a file: under the lock, noted for the lock's holder;
 // otherwise written through at once.
 Module.storeSaved = function (path, underLock) {
+  // Files outside the stored folder (a test's screenshot) stay in memory.
+  if (path.indexOf('/libsdl/') !== 0) return;
   if (underLock) {
     zvSavedUnderLock.push(path);
     return;
