@@ -459,6 +459,31 @@ try {
   check(lost.length === 0, `two tabs saving at once over ${RACE_ROUNDS} rounds lost ${lost.join(', ')}`);
   say(`two tabs saving at the same moment, ${RACE_ROUNDS} rounds: ${lost.length} of ${2 * RACE_ROUNDS} names lost`);
 
+  // ---- erasing every list reaches the page's storage -------------------------------------------
+  const eraseContext = await newContext({ stillClock: false });
+  const eraser = await openPage(eraseContext, 'erase');
+  await eraser.addInitScript(holdClock, CLOCK_MS + 11000);
+  await eraser.goto(base + GAME_TO_END);
+  await started(eraser);
+  await enterScore(eraser, 'Cyd');
+  await eraser.goto(base);
+  await started(eraser);
+  check(holdsName(await storedScores(eraser), 'Cyd'), 'a name entered is in storage after a reload');
+  await wait(300);
+  await eraser.keyboard.press('Enter');         // the opening animation away
+  await wait(400);
+  await eraser.keyboard.press('Enter');         // the boards
+  await wait(600);
+  await eraser.keyboard.press('Shift+R');       // erase every list?
+  await wait(300);
+  await eraser.keyboard.press('y');
+  await eraser.waitForFunction(() => Module.storedSaves > 0, null, { timeout: 10000 }).catch(() => {});
+  await eraser.goto(base);
+  await started(eraser);
+  const erased = await storedScores(eraser);
+  check(!holdsName(erased, 'Cyd'), `after erasing every list and a reload no name is stored (${JSON.stringify(erased)})`);
+  await eraseContext.close();
+
   // ---- a phone, a tablet: the frame as large as the screen lets it be ---------------------------
   for (const c of SCREENS) {
     const screenContext = await newContext({
