@@ -601,7 +601,10 @@ ShellView view_of(const Shell& shell) {
 
 // The layers over the base, as one drawing for each changed rectangle.
 void draw_layers(Shell& shell) {
-    draw_base(shell);
+    // Where the boards cover all that is drawn, what lies under them is not.
+    const bool hidden = shell.overlay == OVERLAY_BOARDS && shell.scores &&
+                        scores_board_covers(shell.renderer, shell.scores);
+    if (!hidden) draw_base(shell);
     draw_overlay(shell);
     draw_confirm(shell);
 }

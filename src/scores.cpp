@@ -999,6 +999,13 @@ void scores_draw_board(MediaRenderer* renderer, ScoreBook* book) {
     scores_board_render(renderer, book);
 }
 
+bool scores_board_covers(MediaRenderer* renderer, const ScoreBook* book) {
+    if (!renderer || !book || !valid_game(book->game)) return false;
+    // The boards fill their whole box: the peach, or a strip over it.
+    const Corner c = place(k_board_box);
+    return media_clip_inside(renderer, c.x, c.y, k_board_box.w, k_board_box.h);
+}
+
 void scores_board_render(MediaRenderer* renderer, const ScoreBook* book) {
     if (!renderer || !book || !valid_game(book->game)) return;
     const Corner c = place(k_board_box);

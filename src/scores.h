@@ -206,4 +206,7 @@ void scores_board_prepare(ScoreBook* book, Damage* changed);
 uint64_t scores_board_look(const ScoreBook* book);
 // Draws the boards as prepared, changing nothing.
 void scores_board_render(MediaRenderer* renderer, const ScoreBook* book);
+// Whether the boards, drawn now, cover all of the part being drawn (the
+// renderer's clip): what lies under them need not be drawn there.
+bool scores_board_covers(MediaRenderer* renderer, const ScoreBook* book);
 void scores_draw_confirm(MediaRenderer* renderer, int clear_all);

@@ -1354,6 +1354,33 @@ protected:
     }
 };
 
+// The boards cover their whole box: a part drawn inside it hides what lies
+// under the boards; one reaching past the box, no part at all (a whole
+// frame) or boards without a game do not.
+TEST_F(ScoreDraw, TheBoardsCoverWhatIsDrawnOnlyInsideTheirBox) {
+    full_tree();
+    open_book();
+    int32_t bx = 0, by = 0;
+    select_place(514, 344, &bx, &by);
+    EXPECT_FALSE(scores_board_covers(renderer, book)) << "no game shown";
+    scores_show(book, 2);
+    EXPECT_FALSE(scores_board_covers(renderer, book)) << "a whole frame";
+    const struct {
+        MediaRect part;
+        bool covered;
+    } cases[] = {
+        {{bx, by, 514, 344}, true},        {{bx + 100, by + 300, 50, 44}, true},
+        {{bx - 1, by, 20, 20}, false},     {{bx + 500, by + 330, 15, 10}, false},
+        {{bx + 10, by + 340, 10, 5}, false},
+    };
+    for (const auto& c : cases) {
+        media_clip(renderer, &c.part);
+        EXPECT_EQ(scores_board_covers(renderer, book), c.covered)
+            << c.part.x << ", " << c.part.y << ", " << c.part.w << " x " << c.part.h;
+    }
+    media_clip(renderer, nullptr);
+}
+
 TEST_F(ScoreDraw, BoardsFillStripsPicturesAndOutline) {
     full_tree();
     open_book();
