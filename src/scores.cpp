@@ -669,8 +669,15 @@ bool under_a_bar(MediaRenderer* renderer, const ScoreBook* book, int32_t x, int3
     return false;
 }
 
+// Whether the rows [top, bottom) of the boards, all across, lie wholly
+// outside the part being drawn (a strip's, when only a strip moved).
+bool rows_missed(MediaRenderer* renderer, int32_t top, int32_t bottom) {
+    return media_clip_misses(renderer, 0, top, 640, bottom - top);
+}
+
 // A title in size 12 bold with (x, y) as its baseline start, underlined.
 void draw_title(MediaRenderer* renderer, int32_t x, int32_t y, const char* text) {
+    if (rows_missed(renderer, y - text_line(k_title_size, 1) - 2, y + k_title_rule + 3)) return;
     const int width = text_width(text, k_title_size, 1);
     text_draw(renderer, f(x), f(y - text_ascent(k_title_size, 1)), text, k_title_size, 1, 0, 0, 0);
     media_draw_color(renderer, 0, 0, 0, 255);
@@ -683,6 +690,7 @@ void draw_title(MediaRenderer* renderer, int32_t x, int32_t y, const char* text)
 void draw_rank(MediaRenderer* renderer, const ScoreList& list, int32_t x, int32_t y, int first,
                int highlight) {
     const int ascent = text_ascent(k_size, 0);
+    if (rows_missed(renderer, y - ascent - 2, y + k_row_h * 5 + 2)) return;
     // A name ends before the widest place number of the column to its right.
     const int name_width = k_column_gap - k_name_start - text_width("10)", k_size, 0) - k_name_room;
     for (int place = first; place < first + 5; ++place) {
@@ -1028,7 +1036,8 @@ void scores_board_render(MediaRenderer* renderer, const ScoreBook* book) {
     std::snprintf(text, sizeof text, lang_tr("All-time %s High Scores"), title);
     draw_title(renderer, c.x + 175, c.y + 219, text);
 
-    if (book->saves_off) {
+    if (book->saves_off && !rows_missed(renderer, c.y + k_unsaved_y - 2,
+                                        c.y + k_unsaved_y + text_line(k_size, 0) + 2)) {
         const char* unsaved = lang_tr("Scores are not being saved");
         const float width = f(text_width(unsaved, k_size, 0));
         text_draw(renderer, f(c.x) + (f(k_board_box.w) - width) * 0.5f, f(c.y + k_unsaved_y), unsaved,
