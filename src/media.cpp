@@ -192,11 +192,24 @@ CoverPlace* cover_of(SDL_Window* win) {
 // window's X display: the root window then names the manager's check window.
 // The X library is looked up at run time, so nothing else links it. Off X,
 // the platform's full screen is trusted.
-bool window_manager_runs(SDL_Window* win) {
+// The X library, looked up once at run time so that nothing links it; null
+// when it is missing.
+void* x11_library() {
+    static void* x11 = SDL_LoadObject("libX11.so.6");
+    return x11;
+}
+
+// The window's X display, or null when the window is not on X.
+Display* x_display_of(SDL_Window* win) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    static void* x11 = SDL_LoadObject("libX11.so.6");
+    if (!win || !SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+bool window_manager_runs(SDL_Window* win) {
+    Display* display = x_display_of(win);
+    void* x11 = display ? x11_library() : nullptr;
     if (!x11) return true;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     using RootOf = Window (*)(Display*);
@@ -208,7 +221,6 @@ bool window_manager_runs(SDL_Window* win) {
     auto get = reinterpret_cast<GetProperty>(SDL_LoadFunction(x11, "XGetWindowProperty"));
     auto x_free = reinterpret_cast<Free>(SDL_LoadFunction(x11, "XFree"));
     if (!intern || !root_of || !get || !x_free) return true;
-    Display* display = info.info.x11.display;
     const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -1009,16 +1021,14 @@ bool x_wait_ready() {
     SDL_Window* win = window_for(0);
     if (!win) return false;  // asked again once there is a window
     x_wait.tried = true;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    static void* x11 = SDL_LoadObject("libX11.so.6");
+    Display* display = x_display_of(win);
+    void* x11 = display ? x11_library() : nullptr;
     if (!x11) return false;
     x_wait.queued = reinterpret_cast<int (*)(Display*, int)>(SDL_LoadFunction(x11, "XEventsQueued"));
     x_wait.flush = reinterpret_cast<int (*)(Display*)>(SDL_LoadFunction(x11, "XFlush"));
     if (!x_wait.queued || !x_wait.flush) return false;
-    x_wait.display = info.info.x11.display;
-    x_wait.fd = ConnectionNumber(x_wait.display);
+    x_wait.display = display;
+    x_wait.fd = ConnectionNumber(display);
     return true;
 }
 #endif
