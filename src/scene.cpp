@@ -6,6 +6,7 @@
 #include <new>
 
 #include "clock.h"
+#include "looks.h"
 #include "pic.h"
 #include "sound.h"
 
@@ -383,12 +384,10 @@ void scene_changes(Scene* scene, int32_t canvas_w, int32_t canvas_h, int32_t cli
 
 uint64_t scene_look(const Scene* scene) {
     if (!scene) return 0;
-    // FNV-1a over the fields scene_paint reads.
-    uint64_t hash = 14695981039346656037u;
+    // A summary of the fields scene_paint reads.
+    uint64_t hash = k_looks_empty;
     auto mix = [&hash](uint64_t value) {
-        for (int i = 0; i < 8; ++i) {
-            hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 1099511628211u;
-        }
+        hash = looks_mix_number(hash, static_cast<int64_t>(value));
     };
     for (const Sprite* s = scene->tail; s; s = s->prev) {
         if (!s->visible) continue;

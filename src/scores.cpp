@@ -982,12 +982,9 @@ void scores_board_prepare(ScoreBook* book, Damage* changed) {
 
 uint64_t scores_board_look(const ScoreBook* book) {
     if (!book || !valid_game(book->game)) return 0;
-    // FNV-1a over what the boards' texts are made of.
-    uint64_t hash = 14695981039346656037u;
-    auto mix = [&hash](const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211u;
-    };
+    // A summary of what the boards' texts are made of.
+    uint64_t hash = k_looks_empty;
+    auto mix = [&hash](const void* data, size_t size) { hash = looks_mix(hash, data, size); };
     const int32_t head[4] = {book->game, book->daily_place, book->all_time_place, book->saves_off};
     mix(head, sizeof head);
     for (const ScoreList* list : {&book->daily[book->game - 1], &book->all_time[book->game - 1]}) {
