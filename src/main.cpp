@@ -887,6 +887,8 @@ bool loop_frame(void* ctx) {
 
 uint32_t loop_due(void* ctx) { return shell_idle_due_ms(*static_cast<Shell*>(ctx), clock_ms()); }
 
+bool loop_input_at_step(void* ctx) { return shell_waits_for_pump(*static_cast<Shell*>(ctx)); }
+
 void loop_finish(void* ctx) {
     Shell* shell = static_cast<Shell*>(ctx);
     stop_screens(*shell);
@@ -932,6 +934,7 @@ int shell_main(const ShellOptions& options) {
     MediaLoop loop;
     loop.frame = loop_frame;
     loop.due = loop_due;
+    loop.input_at_step = loop_input_at_step;
     loop.finish = loop_finish;
     loop.ctx = shell.release();
     media_run_loop(loop);

@@ -1120,6 +1120,31 @@ bool media_wait_event(uint32_t timeout_ms) {
     return SDL_WaitEventTimeout(nullptr, timeout) != 0 || terminate_asked;
 }
 
+bool media_sleep_through(uint32_t timeout_ms) {
+#ifdef __EMSCRIPTEN__
+    return media_wait_event(timeout_ms);
+#else
+    if (terminate_asked) return true;
+    waiting_on_x = x_wait_ready() && SDL_NumJoysticks() == 0;
+    if (waiting_on_x) x_wait.flush(x_wait.display);
+    // A signal ends the sleep early (poll is never restarted).
+    const uint64_t end = now_us() + uint64_t{timeout_ms} * 1000;
+    for (uint64_t now = now_us(); now < end && !terminate_asked; now = now_us()) {
+        poll(nullptr, 0, static_cast<int>((end - now + 999) / 1000));
+    }
+    if (waiting_on_x) {
+        // The pass after the sleep looks for events only when some came.
+        pollfd connection{x_wait.fd, POLLIN, 0};
+        const bool came = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                          x_wait.queued(x_wait.display, 0 /* QueuedAlready */) > 0 ||
+                          poll(&connection, 1, 0) > 0;
+        const uint64_t now = now_us();
+        looked_us = !came && now - pumped_us < k_look_us ? now : 0;
+    }
+    return terminate_asked != 0;
+#endif
+}
+
 uint32_t media_buttons() {
     const uint32_t held = SDL_GetMouseState(nullptr, nullptr);
     uint32_t buttons = pointer_buttons();
@@ -1706,7 +1731,10 @@ void media_run_loop(const MediaLoop& loop) {
     if (!loop.frame) return;
     bool more = true;
     while (more) {
-        if (loop.due) media_wait_due(loop.due, loop.ctx);
+        if (loop.due) {
+            const bool sleep_through = loop.input_at_step && loop.input_at_step(loop.ctx);
+            media_wait_due(loop.due, loop.ctx, sleep_through ? media_sleep_through : media_wait_event);
+        }
         more = loop.frame(loop.ctx);
     }
     if (loop.finish) loop.finish(loop.ctx);

@@ -183,6 +183,11 @@ struct MediaEvent {
 void media_catch_terminate();
 // Waits until an event is pending or `timeout_ms` has passed; true when one is.
 bool media_wait_event(uint32_t timeout_ms);
+// Sleeps `timeout_ms` whatever input comes meanwhile (a request to end cuts
+// it short): a pointer sending a hundred moves a second then wakes the
+// program once a step, not a hundred times. What came is read on the next
+// pass. False when it slept the whole time, as media_wait_event.
+bool media_sleep_through(uint32_t timeout_ms);
 // Next pending event, coordinates already in the logical frame; false when none.
 bool media_poll_event(MediaEvent* ev);
 // True when media_poll_event has taken any event since the last call, also one
@@ -365,6 +370,9 @@ struct MediaLoop {
     uint32_t (*due)(void* ctx) = nullptr;
     void (*finish)(void* ctx) = nullptr;
     void* ctx = nullptr;
+    // True while the screen reads its input only at the step `due` waits for:
+    // the wait then sleeps through what comes meanwhile (media_sleep_through).
+    bool (*input_at_step)(void* ctx) = nullptr;
 };
 void media_run_loop(const MediaLoop& loop);
 // The desktop loop's sleep before a pass: waits (with `wait`, true when an

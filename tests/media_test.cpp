@@ -2,10 +2,12 @@
 // text, the audio queue, clip conversion, files and folders.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media.h"
@@ -378,6 +381,78 @@ TEST_F(BareX, TheWaitWakesForWhatTheDisplaySends) {
     media_renderer_free(ren);
     media_window_free(win);
     media_quit();
+}
+
+// A game that reads its input at its steps sleeps to its next step whatever
+// the display sends meanwhile; what came is handed over after the sleep.
+TEST_F(BareX, SleepingThroughKeepsWhatCameForTheNextPass) {
+    ASSERT_TRUE(media_init_video()) << media_error();
+    const char* title = "zorvex sleep";
+    MediaWindow* win = media_window_new(title, 640, 480);
+    ASSERT_NE(win, nullptr) << media_error();
+    MediaRenderer* ren = media_renderer_new(win);
+    ASSERT_NE(ren, nullptr) << media_error();
+    ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
+    media_present(ren);
+    settle_at(title, "640x480+");
+    MediaEvent ev;
+    auto take_all = [&ev] {
+        while (media_poll_event(&ev)) {
+        }
+    };
+    for (int i = 0; i < 20 && media_wait_event(200); ++i) take_all();
+    take_all();
+    media_take_events_seen();
+
+    // Quiet: the sleep runs out and the pass after it finds nothing.
+    uint64_t start = media_ticks_ms();
+    EXPECT_FALSE(media_sleep_through(150));
+    EXPECT_GE(media_ticks_ms() - start, 140u);
+    take_all();
+    EXPECT_FALSE(media_take_events_seen());
+
+    // Another client moves the window just before a sleep: the sleep goes on
+    // and the move is there after it. (A pass looks anyway once SDL has not
+    // looked for a quarter second, so the sleep follows a look.)
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    auto move_to = [&](int x) {
+        const std::string move = "DISPLAY=" + display + " xdotool search --name '" + title +
+                                 "' windowmove " + std::to_string(x) + " 30 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(move.c_str()), 0);
+    };
+    move_to(40);
+    for (int i = 0; i < 50 && !media_take_events_seen(); ++i) {
+        media_delay_ms(20);
+        take_all();
+    }
+    move_to(80);
+    start = media_ticks_ms();
+    EXPECT_FALSE(media_sleep_through(100));
+    EXPECT_GE(media_ticks_ms() - start, 95u) << "the sleep ended for what came";
+    take_all();
+    EXPECT_TRUE(media_take_events_seen()) << "what came before the sleep was lost";
+
+    media_renderer_free(ren);
+    media_window_free(win);
+    media_quit();
+}
+
+TEST_F(MediaScreen, ARequestToEndCutsTheSleepShort) {
+    media_catch_terminate();
+    const pthread_t sleeper = pthread_self();
+    std::thread asker([sleeper] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(sleeper, SIGTERM);
+    });
+    const uint64_t start = media_ticks_ms();
+    EXPECT_TRUE(media_sleep_through(5000));
+    EXPECT_LT(media_ticks_ms() - start, 3000u);
+    asker.join();
+    MediaEvent ev;
+    ASSERT_TRUE(media_poll_event(&ev));
+    EXPECT_EQ(ev.type, MEDIA_EVENT_TERMINATE);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(MediaScreen, TakingTheEventsSeenTellsOfEveryEventOnce) {
