@@ -4,7 +4,9 @@
 # selection screen, the high-score boards, the opening animation, a paused
 # game, the boxes (a game's start box, the abort box over a game in play,
 # name entry waiting for a name) and each of the six games in play
-# (SCREENS=boxes: the boxes alone). For each it prints the program's
+# (SCREENS=boxes: the boxes alone), then game 1 with the pointer moving all
+# the time, and the floor: what a sleep and one small present cost at least
+# (bench/wake_bench). For each it prints the program's
 # and the X server's share of one core (from /proc), the presents a second,
 # the program's CPU time per present and its peak resident memory.
 #   [SHOTS=folder] [SCREENS=all|boxes] bench/machine_cost.sh [build/zorvex] [SECONDS]
@@ -34,9 +36,11 @@ pid=$!
 sleep 2
 window=$(xdotool search --sync --pid "$pid" | head -1)
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
-ticks=$(getconf CLK_TCK)
+# CPU time in nanoseconds, summed over a process's threads (the scheduler's
+# own count: /proc/PID/stat counts in 10 ms ticks, too coarse for 0.1 %).
+ticks=1000000000
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
 presents() { [[ -s "$work/presents" ]] && od -An -tu8 "$work/presents" | tr -d ' ' || echo 0; }
 # Runs DRIVER (or sleeps) for SECS seconds and adds the ticks of the program
 # and of the X server, its presents and the time taken to the running sums.
@@ -80,6 +84,17 @@ measure() {
 play_a_little() {
   xdotool mousemove --window "$window" $((70 + RANDOM % 500)) $((80 + RANDOM % 310)) click 1
   sleep 0.4
+}
+# Or keeps the pointer moving, as a child does: a move every 20 ms (half a
+# second of them per call) along a zigzag over the field.
+keep_moving() {
+  local moves=() i x y
+  for i in $(seq 25); do
+    x=$((120 + (i * 16 + RANDOM % 8) % 400))
+    y=$((120 + (i % 5) * 50 + RANDOM % 20))
+    moves+=(mousemove --window "$window" "$x" "$y" sleep 0.02)
+  done
+  xdotool "${moves[@]}"
 }
 
 # The selection screen shows white panels at fixed places of its board
@@ -248,5 +263,20 @@ for game in 1 2 3 4 5 6; do
   done
   report "game $game in play"
 done
+# Game 1 again, the pointer never still (each move ends the wait of a loop
+# that wakes for input).
+for part in 1 2 3; do
+  start_game "${keys[0]}" 1
+  run_for $(( (seconds + 2) / 3 )) keep_moving
+  leave_game
+done
+report "game 1, moving"
+# What any frame costs at least when the loop sleeps between frames: the
+# sleep alone, and the sleep with one square presented (CPU per pass).
+floor=$(dirname "$program")/bench/wake_bench
+if [[ -x "$floor" ]]; then
+  "$floor" --benchmark_min_time=3 2>/dev/null | awk '/^BM_/ {
+    sub("/real_time", "", $1); printf "floor %-26s %8s us CPU per pass\n", $1, $4 }'
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 grep -m1 "renderer:" "$work/log" || true
