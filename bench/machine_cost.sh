@@ -40,7 +40,7 @@ xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "
 # own count: /proc/PID/stat counts in 10 ms ticks, too coarse for 0.1 %).
 ticks=1000000000
 
-cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 presents() { [[ -s "$work/presents" ]] && od -An -tu8 "$work/presents" | tr -d ' ' || echo 0; }
 # Runs DRIVER (or sleeps) for SECS seconds and adds the ticks of the program
 # and of the X server, its presents and the time taken to the running sums.
