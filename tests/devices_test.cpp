@@ -43,6 +43,7 @@ enum Kind { KEYBOARD, GAMEPAD };
 const char* name_of(Kind kind) { return kind == KEYBOARD ? "keyboard" : "gamepad"; }
 
 constexpr int32_t k_pad = 5;  // the gamepad's number; no device behind it
+constexpr int64_t k_wall = 1'800'000'000;  // 15 January 2027, 08:00 UTC
 
 // What the robot wants of the figure: a place on its axis to go to (in the
 // coordinates the game reads for games steered by place, in the figure's own
@@ -170,6 +171,10 @@ protected:
 
     void SetUp() override {
         ShellTest::SetUp();
+        // The games draw their waves from a seed of the wall clock: held
+        // still, every run plays the same waves (the robot is no player for
+        // every wave there is: with the real clock it lost one now and then).
+        TestClock::hold_wall(k_wall);
         const char* res = std::getenv("ZV_RES_DIR");
         if (!res || !fs::exists(fs::path(res) / "ZORVEX.RC")) GTEST_SKIP() << "no resource tree";
         std::error_code ec;

@@ -20,4 +20,9 @@ TestClock::TestClock(uint64_t start_ms, int64_t start_wall) {
     clock_use(test_clock_ms, test_clock_wall);
 }
 
+void TestClock::hold_wall(int64_t start_wall) {
+    wall = start_wall;
+    clock_use(test_clock_ms, test_clock_wall);
+}
+
 TestClock::~TestClock() { clock_use(nullptr, nullptr); }

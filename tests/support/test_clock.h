@@ -13,6 +13,9 @@ public:
     TestClock(const TestClock&) = delete;
     TestClock& operator=(const TestClock&) = delete;
 
+    // From now on clock_wall() reads `wall` too, starting at `start_wall`.
+    static void hold_wall(int64_t start_wall);
+
     static inline uint64_t ms = 0;
     static inline int64_t wall = 0;
 };
