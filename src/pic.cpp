@@ -755,7 +755,9 @@ int pic_load_bank(const char* root, const char* file, int first, int count, Pict
             out[i] = pic_decode_ppic(bytes.data(), bytes.size(), static_cast<int32_t>(index));
         }
         if (out[i]) {
-            pic_index_mask(out[i]);
+            // A blit reads the runs only for rows this wide, so a narrower
+            // picture keeps none.
+            if (static_cast<size_t>(out[i]->width) >= k_runs_pay_pixels) pic_index_mask(out[i]);
             ++decoded;
         } else if (failed++ == 0) {
             first_failed = index;

@@ -95,6 +95,8 @@ bool pic_inside(const Picture* pic, int32_t x, int32_t y);
 // span does not read the mask, a black one reads only the source. Uniform runs
 // under 16 pixels count as mixed. Allocates; without memory the picture simply
 // has no runs and blits through it as before. Drawing never builds them.
+// Bank loading records them for pictures at least 192 pixels wide: narrower
+// rows are blitted by the plain loop, which is faster there.
 void pic_index_mask(Picture* pic);
 // Frees a picture's mask runs (done by every pic_ drawing into it).
 void pic_drop_mask_runs(Picture* pic);

@@ -1013,30 +1013,35 @@ TEST_F(PicLoad, EachTroubleGivesOneLine) {
     EXPECT_NE(refused.find("could not read " + pipe + ": not a regular file"), std::string::npos) << refused;
 }
 
-TEST_F(PicLoad, BankImagesCarryMaskRunsThatFollowTheRule) {
-    // A sprite mask: white around a black shape, with a dithered edge.
-    PicImage shape;
-    shape.width = 90;
-    shape.height = 20;
-    for (int y = 0; y < shape.height; ++y) {
-        for (int x = 0; x < shape.width; ++x) {
-            const bool inside = x >= 20 + y && x < 70 - y;
-            const bool edge = x == 19 + y || x == 70 - y;
-            shape.index.push_back(edge ? static_cast<uint8_t>(x % 2 ? 10 : 14) : inside ? 14 : 0);
+// A sprite mask from a bank: white around a black shape, with a dithered
+// edge. Wide enough for a blit to read runs, it carries them; narrower it
+// carries none. Either way the blit follows the mask's rule.
+TEST_F(PicLoad, BankImagesCarryMaskRunsWhereBlitsReadThem) {
+    for (const int width : {90, 191, 192, 260}) {
+        SCOPED_TRACE(width);
+        PicImage shape;
+        shape.width = width;
+        shape.height = 20;
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) {
+                const bool inside = x >= 20 + y && x < width - 20 - y;
+                const bool edge = x == 19 + y || x == width - 20 - y;
+                shape.index.push_back(edge ? static_cast<uint8_t>(x % 2 ? 10 : 14) : inside ? 14 : 0);
+            }
         }
+        write("PPIC/mask.pic", pic_encode_ppic(&shape, 1));
+        Picture* out[1] = {};
+        ASSERT_EQ(pic_load_bank(root.c_str(), "mask.pic", 0, 1, out, false), 1);
+        const PicPtr mask(out[0]);
+        EXPECT_EQ(mask->mask_runs != nullptr, width >= 192);
+        const PicPtr src = patterned(width, 20, 3);
+        const PicPtr dst = patterned(width + 10, 24, 8);
+        const std::vector<Rgba> before = snapshot(dst.get());
+        pic_blit_mask(dst.get(), 4, 2, src.get(), mask.get(), 0, 0, width + 10, 24);
+        expect_drawn(dst.get(), before, 4, 2, 4, 2, width + 4, 22, [&](Rgba old, int sx, int sy) {
+            return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
+        });
     }
-    write("PPIC/mask.pic", pic_encode_ppic(&shape, 1));
-    Picture* out[1] = {};
-    ASSERT_EQ(pic_load_bank(root.c_str(), "mask.pic", 0, 1, out, false), 1);
-    const PicPtr mask(out[0]);
-    ASSERT_NE(mask->mask_runs, nullptr);
-    const PicPtr src = patterned(90, 20, 3);
-    const PicPtr dst = patterned(100, 24, 8);
-    const std::vector<Rgba> before = snapshot(dst.get());
-    pic_blit_mask(dst.get(), 4, 2, src.get(), mask.get(), 0, 0, 100, 24);
-    expect_drawn(dst.get(), before, 4, 2, 4, 2, 94, 22, [&](Rgba old, int sx, int sy) {
-        return by_mask(old, at(src.get(), sx, sy), at(mask.get(), sx, sy));
-    });
 }
 
 TEST_F(PicLoad, SingleResources) {
