@@ -375,7 +375,7 @@ try {
         'a game in play runs a pass in every browser frame');
       check(pausedPasses <= 10, 'a paused game runs its loop only now and then');
     }
-    await leaveGame(page);
+    await leaveGame(page, selection);
     check(differing(await canvasPixels(page), selection, PROMPT) === 0,
       `game ${game}: Esc and Yes lead back to the selection screen`);
   }
@@ -401,7 +401,7 @@ try {
     await wait(400);
     check(await reacts(touchPage, game, 'touch') || await reacts(touchPage, game, 'touch'),
       `game ${game}: the game follows a finger`);
-    await leaveGame(touchPage);
+    await leaveGame(touchPage, pixmapPixels(desktop.selection).rgb);
   }
   await touchContext.close();
 
@@ -602,13 +602,21 @@ async function passesIn(page, ms) {
 }
 
 // Esc, Yes, and the boards closed: back to the selection screen.
-async function leaveGame(page) {
+// Back to the selection screen: Esc and Yes, then Esc closes the boards. A
+// game that ended meanwhile (a finger held down on Spore Squad can lose it)
+// shows its game-over box and perhaps name entry instead: Return goes on
+// through them (a blank name asks once, then is left out) and the boards.
+async function leaveGame(page, selection) {
   await page.keyboard.press('Escape');
   await wait(200);
   await page.keyboard.press('y');
   await wait(300);
   await page.keyboard.press('Escape');
   await wait(600);
+  for (let i = 0; i < 8 && differing(await canvasPixels(page), selection, PROMPT) !== 0; i++) {
+    await page.keyboard.press('Enter');
+    await wait(500);
+  }
 }
 
 // Keeps a frame for looking at when something fails.
