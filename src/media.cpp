@@ -1033,6 +1033,22 @@ bool x_wait_ready() {
 }
 #endif
 
+#ifndef __EMSCRIPTEN__
+// Whether this wait is on the display's connection: on X, with no gamepad
+// to read by looking.
+bool wait_on_x() {
+    waiting_on_x = x_wait_ready() && SDL_NumJoysticks() == 0;
+    return waiting_on_x;
+}
+
+// After a wait on the connection: the next pass need not look when nothing
+// came, unless SDL has not looked for a while.
+void note_wait_end(bool came) {
+    const uint64_t now = now_us();
+    looked_us = !came && now - pumped_us < k_look_us ? now : 0;
+}
+#endif
+
 void forget_x_wait() {
 #ifndef __EMSCRIPTEN__
     x_wait = XWait{};
@@ -1097,8 +1113,7 @@ bool media_wait_event(uint32_t timeout_ms) {
     const int timeout = static_cast<int>(std::min<uint32_t>(timeout_ms, INT_MAX));
 #ifndef __EMSCRIPTEN__
     // A gamepad is read by looking, so SDL's own wait then looks now and again.
-    waiting_on_x = x_wait_ready() && SDL_NumJoysticks() == 0;
-    if (waiting_on_x) {
+    if (wait_on_x()) {
         // What is queued already, in SDL or in the X library, needs no wait.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
             x_wait.queued(x_wait.display, 0 /* QueuedAlready */) > 0) {
@@ -1108,10 +1123,7 @@ bool media_wait_event(uint32_t timeout_ms) {
         x_wait.flush(x_wait.display);
         pollfd connection{x_wait.fd, POLLIN, 0};
         const int ready = poll(&connection, 1, timeout);
-        // Nothing came in while it slept: the next pass need not look, unless
-        // SDL has not looked for a while.
-        const uint64_t now = now_us();
-        looked_us = ready == 0 && now - pumped_us < k_look_us ? now : 0;
+        note_wait_end(ready != 0);
         return ready > 0 || terminate_asked;
     }
 #endif
@@ -1125,8 +1137,7 @@ bool media_sleep_through(uint32_t timeout_ms) {
     return media_wait_event(timeout_ms);
 #else
     if (terminate_asked) return true;
-    waiting_on_x = x_wait_ready() && SDL_NumJoysticks() == 0;
-    if (waiting_on_x) x_wait.flush(x_wait.display);
+    if (wait_on_x()) x_wait.flush(x_wait.display);
     // A signal ends the sleep early (poll is never restarted).
     const uint64_t end = now_us() + uint64_t{timeout_ms} * 1000;
     for (uint64_t now = now_us(); now < end && !terminate_asked; now = now_us()) {
@@ -1135,11 +1146,9 @@ bool media_sleep_through(uint32_t timeout_ms) {
     if (waiting_on_x) {
         // The pass after the sleep looks for events only when some came.
         pollfd connection{x_wait.fd, POLLIN, 0};
-        const bool came = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
-                          x_wait.queued(x_wait.display, 0 /* QueuedAlready */) > 0 ||
-                          poll(&connection, 1, 0) > 0;
-        const uint64_t now = now_us();
-        looked_us = !came && now - pumped_us < k_look_us ? now : 0;
+        note_wait_end(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                      x_wait.queued(x_wait.display, 0 /* QueuedAlready */) > 0 ||
+                      poll(&connection, 1, 0) > 0);
     }
     return terminate_asked != 0;
 #endif

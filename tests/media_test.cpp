@@ -294,6 +294,25 @@ protected:
         settle();
         return now;
     }
+    // A 640 x 480 window named `title` with its renderer, shown where the X
+    // server says, and every event so far taken.
+    void open_quiet(const char* title, MediaWindow** win, MediaRenderer** ren) const {
+        ASSERT_TRUE(media_init_video()) << media_error();
+        *win = media_window_new(title, 640, 480);
+        ASSERT_NE(*win, nullptr) << media_error();
+        *ren = media_renderer_new(*win);
+        ASSERT_NE(*ren, nullptr) << media_error();
+        ASSERT_TRUE(media_set_logical_size(*ren, 640, 480));
+        media_present(*ren);
+        settle_at(title, "640x480+");
+        for (int i = 0; i < 20 && media_wait_event(200); ++i) take_all();
+        take_all();
+    }
+    static void take_all() {
+        MediaEvent ev;
+        while (media_poll_event(&ev)) {
+        }
+    }
     pid_t server = -1;
     std::string display;
 };
@@ -340,21 +359,11 @@ TEST_F(BareX, FullScreenCoversTheDisplayAndComesBack) {
 // that waits for the server already read in (the window laid over the
 // display), which is then handed over.
 TEST_F(BareX, TheWaitWakesForWhatTheDisplaySends) {
-    ASSERT_TRUE(media_init_video()) << media_error();
     const char* title = "zorvex wait";
-    MediaWindow* win = media_window_new(title, 640, 480);
-    ASSERT_NE(win, nullptr) << media_error();
-    MediaRenderer* ren = media_renderer_new(win);
-    ASSERT_NE(ren, nullptr) << media_error();
-    ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
-    media_present(ren);
-    settle_at(title, "640x480+");
-    MediaEvent ev;
-    auto take_all = [&ev] {
-        while (media_poll_event(&ev)) {
-        }
-    };
-    for (int i = 0; i < 20 && media_wait_event(200); ++i) take_all();
+    MediaWindow* win = nullptr;
+    MediaRenderer* ren = nullptr;
+    open_quiet(title, &win, &ren);
+    if (HasFatalFailure()) return;
     uint64_t start = media_ticks_ms();
     EXPECT_FALSE(media_wait_event(150)) << "nothing came";
     EXPECT_GE(media_ticks_ms() - start, 140u);
@@ -386,22 +395,11 @@ TEST_F(BareX, TheWaitWakesForWhatTheDisplaySends) {
 // A game that reads its input at its steps sleeps to its next step whatever
 // the display sends meanwhile; what came is handed over after the sleep.
 TEST_F(BareX, SleepingThroughKeepsWhatCameForTheNextPass) {
-    ASSERT_TRUE(media_init_video()) << media_error();
     const char* title = "zorvex sleep";
-    MediaWindow* win = media_window_new(title, 640, 480);
-    ASSERT_NE(win, nullptr) << media_error();
-    MediaRenderer* ren = media_renderer_new(win);
-    ASSERT_NE(ren, nullptr) << media_error();
-    ASSERT_TRUE(media_set_logical_size(ren, 640, 480));
-    media_present(ren);
-    settle_at(title, "640x480+");
-    MediaEvent ev;
-    auto take_all = [&ev] {
-        while (media_poll_event(&ev)) {
-        }
-    };
-    for (int i = 0; i < 20 && media_wait_event(200); ++i) take_all();
-    take_all();
+    MediaWindow* win = nullptr;
+    MediaRenderer* ren = nullptr;
+    open_quiet(title, &win, &ren);
+    if (HasFatalFailure()) return;
     media_take_events_seen();
 
     // Quiet: the sleep runs out and the pass after it finds nothing.
